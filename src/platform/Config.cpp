@@ -1,0 +1,32 @@
+#include "platform/Config.h"
+
+namespace platform::config {
+namespace {
+QString setting(const char* env, const char* fallback) {
+  const QString v = qEnvironmentVariable(env);
+  return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+}
+}  // namespace
+
+QString ResolverBase() { return setting("RK_RESOLVER_BASE", "http://resolver.reelkeep.example/"); }
+QString SiteDomain() { return setting("RK_SITE_DOMAIN", "youtube.com"); }
+QString ConnectionCheckAddress() {
+  return setting("RK_CONNECTION_CHECK_ADDRESS", "http://deb.debian.org/");
+}
+QString AccountLoginAddress() {
+  return setting("RK_ACCOUNT_LOGIN_ADDRESS", "https://accounts.google.com/ServiceLogin");
+}
+QString UploadPageAddress() {
+  return setting("RK_UPLOAD_PAGE_ADDRESS", "https://www.youtube.com/upload");
+}
+QString MyVideosPageAddress() {
+  return setting("RK_MY_VIDEOS_PAGE_ADDRESS", "https://www.youtube.com/my_videos");
+}
+QString SearchPageAddress() {
+  return setting("RK_SEARCH_PAGE_ADDRESS", "https://www.reelkeep.example/search");
+}
+QString ContactPageAddress() {
+  return setting("RK_CONTACT_PAGE_ADDRESS", "https://www.reelkeep.example/contact");
+}
+
+}  // namespace platform::config

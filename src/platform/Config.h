@@ -1,0 +1,17 @@
+#pragma once
+// Addresses the program talks to. Built-in defaults, each overridable by an environment variable
+// (listed in the README). They are not stored in reelkeep.ini.
+#include <QString>
+
+namespace platform::config {
+
+QString ResolverBase();            // RK_RESOLVER_BASE: base address of getvideourl.php
+QString SiteDomain();              // RK_SITE_DOMAIN: the video site's host name
+QString ConnectionCheckAddress();  // RK_CONNECTION_CHECK_ADDRESS
+QString AccountLoginAddress();     // RK_ACCOUNT_LOGIN_ADDRESS
+QString UploadPageAddress();       // RK_UPLOAD_PAGE_ADDRESS
+QString MyVideosPageAddress();     // RK_MY_VIDEOS_PAGE_ADDRESS
+QString SearchPageAddress();       // RK_SEARCH_PAGE_ADDRESS
+QString ContactPageAddress();      // RK_CONTACT_PAGE_ADDRESS
+
+}  // namespace platform::config

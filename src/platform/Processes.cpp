@@ -1,0 +1,58 @@
+#include "platform/Processes.h"
+
+#include <QFileInfo>
+
+namespace platform {
+
+ProcessTracker& ProcessTracker::instance() {
+  static ProcessTracker tracker;
+  return tracker;
+}
+
+QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringList& args,
+                                         const QString& workDir, bool captureOutput) {
+  if (program.isEmpty()) return nullptr;
+  auto* p = new QProcess(this);
+  p->setProgram(program);
+  p->setArguments(args);
+  if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);
+  if (!captureOutput) p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!captureOutput) p->setStandardOutputFile(QProcess::nullDevice());
+  p->setStandardInputFile(QProcess::nullDevice());
+  p->start();
+  if (!p->waitForStarted(5000)) {
+    delete p;
+    return nullptr;
+  }
+  running_.append(p);
+  connect(p, &QProcess::finished, this, [this, p] {
+    running_.removeAll(p);
+    p->deleteLater();
+  });
+  return p;
+}
+
+bool ProcessTracker::KillProcessByName(const QString& path) {
+  const QString target = QFileInfo(path).absoluteFilePath();
+  bool killed = false;
+  for (const QPointer<QProcess>& p : running_) {
+    if (!p || p->state() == QProcess::NotRunning) continue;
+    if (QFileInfo(p->program()).absoluteFilePath() != target) continue;
+    p->kill();
+    killed = p->waitForFinished(3000) || killed;
+  }
+  return killed;
+}
+
+int ProcessTracker::runningCount() const {
+  int n = 0;
+  for (const QPointer<QProcess>& p : running_)
+    if (p && p->state() != QProcess::NotRunning) ++n;
+  return n;
+}
+
+bool KillProcessByName(const QString& path) {
+  return ProcessTracker::instance().KillProcessByName(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The contract between the main window and the controller of one panel. The window composes one
+// controller per panel; each owns its panel's state and widgets.
+#include <QObject>
+#include <QStringList>
+
+#include "shell/WindowState.h"
+#include "shell/Workspace.h"
+
+class QWidget;
+
+namespace shell {
+
+class Settings;
+
+// What the main window offers to its panels.
+class PanelHost {
+ public:
+  virtual ~PanelHost() = default;
+  virtual WindowState& state() = 0;
+  virtual Workspace& workspace() = 0;
+  virtual Settings& settings() = 0;
+  // Parent for message boxes and dialogs.
+  virtual QWidget* window() = 0;
+  // The panel switch to Download (also made by the transfer queue).
+  virtual void switchToDownload() = 0;
+  // The busy notice Panel9: caption, Label22, Label23.
+  virtual void showBusyNotice(const QString& caption, const QString& line1,
+                              const QString& line2) = 0;
+  virtual void hideBusyNotice() = 0;
+};
+
+class PanelController : public QObject {
+  Q_OBJECT
+ public:
+  explicit PanelController(PanelHost& host, QObject* parent = nullptr)
+      : QObject(parent), host_(host) {}
+
+  // Builds the panel's widgets into its group box of the work area and its options panel.
+  virtual void populate(QWidget* workArea, QWidget* optionsPanel) = 0;
+  // GO while this panel is active (the window has checked ConversionBusy already).
+  virtual void go() = 0;
+  // Files dropped on the main window.
+  virtual void filesDropped(const QStringList& paths) { Q_UNUSED(paths); }
+  // Exit through the close button: stop what runs, before the settings are written.
+  virtual void exitCleanup() {}
+
+ protected:
+  PanelHost& host_;
+};
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+// Test entry points: every test runs with HOME, the XDG folders and TMPDIR redirected into a
+// private temporary folder, so no test touches a real user's files.
+#include <QString>
+#include <QtTest>
+
+namespace rktest {
+
+// Creates the private folder tree and points the environment at it. Call before the
+// application object exists. Returns the folder that stands in for HOME.
+QString isolateEnvironment();
+
+// The folder returned by isolateEnvironment().
+QString homeDir();
+
+// A path to an executable fake tool written from `script` (a /bin/sh script) into a folder of
+// the private tree.
+QString writeScript(const QString& name, const QByteArray& script);
+
+}  // namespace rktest
+
+#define RK_TEST_MAIN(TestClass)                     \
+  int main(int argc, char** argv) {                 \
+    rktest::isolateEnvironment();                   \
+    QCoreApplication app(argc, argv);               \
+    TestClass tc;                                   \
+    return QTest::qExec(&tc, argc, argv);           \
+  }
+
+// For tests that need widgets; include <QApplication> before using it.
+#define RK_TEST_GUI_MAIN(TestClass)                 \
+  int main(int argc, char** argv) {                 \
+    rktest::isolateEnvironment();                   \
+    QApplication app(argc, argv);                   \
+    TestClass tc;                                   \
+    return QTest::qExec(&tc, argc, argv);           \
+  }
