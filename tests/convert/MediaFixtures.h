@@ -19,10 +19,18 @@ inline bool makeClip(const QString& path, double seconds = 1.0,
   const QString d = QString::number(seconds);
   QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
   if (!size.isEmpty())
-    args << "-f" << "lavfi" << "-i" << QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, d);
-  args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(d)
-       << "-ac" << "2";
-  if (!size.isEmpty()) args << "-c:v" << "mpeg4" << "-q:v" << "5";
+    args << "-f"
+         << "lavfi"
+         << "-i" << QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, d);
+  args << "-f"
+       << "lavfi"
+       << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(d) << "-ac"
+       << "2";
+  if (!size.isEmpty())
+    args << "-c:v"
+         << "mpeg4"
+         << "-q:v"
+         << "5";
   args << "-shortest" << path;
   QProcess p;
   p.start(ffmpeg(), args);

@@ -192,7 +192,8 @@ class TestConvertMonitor : public QObject {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
              (QStringList{"one.avi", "two.avi", "three.avi"}));
-    for (const ConvertEntry& e : batch_->entries()) QCOMPARE(e.status, QString(kConversionComplete));
+    for (const ConvertEntry& e : batch_->entries())
+      QCOMPARE(e.status, QString(kConversionComplete));
     QVERIFY(QFileInfo::exists(out_ + "three.avi"));
 
     // A later GO finds nothing pending and just ends.
@@ -221,9 +222,9 @@ class TestConvertMonitor : public QObject {
 
     const QString seen = dir_.path() + "/flvmeta-args";
     const QString oldIndexit = ws_.IndexitExePath;
-    ws_.IndexitExePath = rktest::writeScript(
-        "spoiling-flvmeta", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + seen.toUtf8() +
-                                "'\nfor a; do f=\"$a\"; done\n: > \"$f\"\n");
+    ws_.IndexitExePath = rktest::writeScript("spoiling-flvmeta",
+                                             "#!/bin/sh\nprintf '%s|' \"$@\" > '" + seen.toUtf8() +
+                                                 "'\nfor a; do f=\"$a\"; done\n: > \"$f\"\n");
     init();
     batch_->AddFile(source("movie.avi"));
     batch_->setFormatIndex(kFlvFormat);
@@ -266,16 +267,20 @@ class TestConvertMonitor : public QObject {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("watched");  // relative to the output folder
     QTest::addColumn<QString>("final");
-    QTest::newRow("elsewhere") << "src/a.b.mp3" << 2 << "a.b.mp3" << "a.b.mp3";
-    QTest::newRow("same folder, other extension") << "out/a.avi" << 2 << "a.mp3" << "a.mp3";
-    QTest::newRow("own output") << "out/a.mp3" << 2 << "a_converted.mp3" << "a_converted.mp3";
-    QTest::newRow("AAC over an m4a source")
-        << "out/a.m4a" << kAacFormat << "a_converted.m4a" << "a_converted.aac";
-    QTest::newRow("AAC over an aac source")
-        << "out/a.aac" << kAacFormat << "a_converted.m4a" << "a_converted.aac";
-    QTest::newRow("AAC elsewhere") << "src/a.aac" << kAacFormat << "a.m4a" << "a.aac";
-    QTest::newRow("through another spelling")
-        << "out/../out/./a.wav" << 3 << "a_converted.wav" << "a_converted.wav";
+    QTest::newRow("elsewhere") << "src/a.b.mp3" << 2 << "a.b.mp3"
+                               << "a.b.mp3";
+    QTest::newRow("same folder, other extension") << "out/a.avi" << 2 << "a.mp3"
+                                                  << "a.mp3";
+    QTest::newRow("own output") << "out/a.mp3" << 2 << "a_converted.mp3"
+                                << "a_converted.mp3";
+    QTest::newRow("AAC over an m4a source") << "out/a.m4a" << kAacFormat << "a_converted.m4a"
+                                            << "a_converted.aac";
+    QTest::newRow("AAC over an aac source") << "out/a.aac" << kAacFormat << "a_converted.m4a"
+                                            << "a_converted.aac";
+    QTest::newRow("AAC elsewhere") << "src/a.aac" << kAacFormat << "a.m4a"
+                                   << "a.aac";
+    QTest::newRow("through another spelling") << "out/../out/./a.wav" << 3 << "a_converted.wav"
+                                              << "a_converted.wav";
   }
   void outputPaths() {
     QFETCH(QString, source);
@@ -313,7 +318,7 @@ class TestConvertMonitor : public QObject {
   // The real timers also drive a conversion to its end.
   void realTimers() {
     useTranscoder("printf 12345 > \"$out\"\n");
-    batch_->setMonitorInterval(20);
+    batch_->setMonitorInterval(100);
     batch_->AddFile(source("t.avi"));
     QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
     batch_->go();

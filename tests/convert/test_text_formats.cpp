@@ -8,11 +8,16 @@ class TestTextFormats : public QObject {
   void namePart_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("base");
-    QTest::newRow("last dot only") << "clip.tar.gz.avi" << "clip.tar.gz";
-    QTest::newRow("no dot") << "README" << "README";
-    QTest::newRow("leading dot") << ".hidden" << "";
-    QTest::newRow("trailing dot") << "clip." << "clip";
-    QTest::newRow("spaces and quotes") << "my \"best\" clip.mp4" << "my \"best\" clip";
+    QTest::newRow("last dot only") << "clip.tar.gz.avi"
+                                   << "clip.tar.gz";
+    QTest::newRow("no dot") << "README"
+                            << "README";
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "";
+    QTest::newRow("trailing dot") << "clip."
+                                  << "clip";
+    QTest::newRow("spaces and quotes") << "my \"best\" clip.mp4"
+                                       << "my \"best\" clip";
   }
   void namePart() {
     QFETCH(QString, name);

@@ -98,8 +98,9 @@ class TestToolRunner : public QObject {
   // A day or more is no time of day: the caller gets the conversion error's text.
   void probeOfADayOrMore() {
     const QString fake = rktest::writeScript(
-        "mediainfo-day", "#!/bin/sh\n[ \"$1\" = '--Inform=General;%Duration/String3%' ] || exit 1\n"
-                         "echo 25:00:01.000\n");
+        "mediainfo-day",
+        "#!/bin/sh\n[ \"$1\" = '--Inform=General;%Duration/String3%' ] || exit 1\n"
+        "echo 25:00:01.000\n");
     const ProbeResult r = ProbeDuration(fake, dir_.path() + "/long.avi");
     QCOMPARE(int(r.status), int(ProbeResult::NotATime));
     QCOMPARE(r.errorMessage, QStringLiteral("'25:00:01.000' is not a valid time"));
