@@ -157,6 +157,12 @@ void ConvertBatch::go() {
   monitor_->setInterval(monitorInterval_);
   monitor_->setOnTimer([this](TAdvancedTimer* t) { MyTimerEventHandlerConversion(t); });
   pollCount_ = 0;
+  // The end of the transcoder is worth a tick at once rather than up to 500 ms later.
+  if (transcoder_) {
+    TAdvancedTimer* m = monitor_;
+    connect(
+        transcoder_, &QProcess::finished, m, [m] { m->fire(); }, Qt::QueuedConnection);
+  }
 }
 
 bool ConvertBatch::transcoderEnded() const {

@@ -49,7 +49,7 @@ class TestConvertMonitor : public QObject {
   void tickUntilDone(int limit = 20) {
     for (int i = 0; i < limit && batch_->monitor(); ++i) {
       QTRY_COMPARE(running(), 0);
-      batch_->monitor()->fire();
+      if (batch_->monitor()) batch_->monitor()->fire();
     }
   }
 
@@ -253,8 +253,7 @@ class TestConvertMonitor : public QObject {
     batch_->setFormatIndex(11);  // MOV, 590 KiB/s
     batch_->go();
     const QString out = batch_->currentOutput().watched;
-    QTRY_COMPARE(running(), 0);
-    batch_->monitor()->fire();
+    tickUntilDone();
     QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
     QCOMPARE(FileSizeOf(out), qint64(3) << 30);
     QCOMPARE(batch_->entries()[0].progressMax, qint64(0));

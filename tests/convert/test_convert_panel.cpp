@@ -216,9 +216,8 @@ class TestConvertPanel : public QObject {
     // The fake transcoder ends; the next tick completes the first item and starts the second.
     QTRY_VERIFY(QFileInfo(panel_->batch().currentOutput().watched).size() > 0);
     platform::KillProcessByName(host_->workspace_.CoreExePath);
-    QTRY_COMPARE(platform::ProcessTracker::instance().runningCount(), 0);
-    monitor->fire();
-    QCOMPARE(l->topLevelItem(0)->text(1), QStringLiteral("Conversion Complete"));
+    // Its end is a tick of its own.
+    QTRY_COMPARE(l->topLevelItem(0)->text(1), QStringLiteral("Conversion Complete"));
     QVERIFY(!l->itemWidget(l->topLevelItem(0), 1));
     QVERIFY(l->itemWidget(l->topLevelItem(1), 1));
     QCOMPARE(panel_->batch().currentIndex(), 1);
