@@ -314,6 +314,44 @@ class TestConvertMonitor : public QObject {
     QCOMPARE(FileSizeOf(out_ + "tune_converted.mp3"), qint64(16));
   }
 
+  // The failure ends the transcoder this program started, not another program's copy of it.
+  void failureEndsOnlyOurTranscoder() {
+    useTranscoder("exec sleep 60\n");
+    QProcess other;
+    other.start(ws_.CoreExePath, {"-i", "x", "y"});
+    QVERIFY(other.waitForStarted());
+    batch_->AddFile(source("k.avi"));
+    batch_->go();
+    for (int i = 0; i < 13 && batch_->monitor(); ++i) batch_->monitor()->fire();
+    QVERIFY(!batch_->monitor());
+    QTRY_COMPARE(running(), 0);
+    QCOMPARE(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+  }
+
+  // While a tool is waited for (the probe of a file added during the batch) no tick runs; the
+  // conversion completes after the wait.
+  void noTickDuringAToolWait() {
+    useTranscoder("printf 12345 > \"$out\"\n");
+    batch_->setMonitorInterval(20);
+    batch_->AddFile(source("w1.avi"));
+    bool changedDuringWait = false;
+    connect(batch_.get(), &ConvertBatch::entryChanged, this,
+            [&] { changedDuringWait = changedDuringWait || IsWaitingForTool(); });
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    batch_->go();
+    const QString slowInfo = ws_.InfoExePath;
+    ws_.InfoExePath =
+        rktest::writeScript("slow-mediainfo", "#!/bin/sh\nsleep 0.6\necho 00:00:01.000\n");
+    QVERIFY(batch_->AddFile(source("w2.avi")));
+    ws_.InfoExePath = slowInfo;
+    QVERIFY(!changedDuringWait);
+    QCOMPARE(batch_->entries()[0].status, QString(kPending));
+    QTRY_COMPARE(idle.count(), 1);
+    QCOMPARE(batch_->entries()[1].status, QString(kConversionComplete));
+  }
+
   // The real timers also drive a conversion to its end.
   void realTimers() {
     useTranscoder("printf 12345 > \"$out\"\n");
