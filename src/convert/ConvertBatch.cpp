@@ -70,7 +70,8 @@ bool ConvertBatch::AddFile(const QString& path) {
     showMessage(QString::fromLatin1(kBadFileHeader));
     return false;
   }
-  entries_.append({path, QString::fromLatin1(kPending), probe.seconds});
+  entries_.append(
+      {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
   emit entriesChanged();
   return true;
 }
@@ -90,7 +91,8 @@ void ConvertBatch::DropFiles(const QStringList& paths) {
                   QStringLiteral(" Bad file header! Please use different file."));
       return;
     }
-    entries_.append({path, QString::fromLatin1(kPending), probe.seconds});
+    entries_.append(
+        {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
     emit entriesChanged();
   }
 }

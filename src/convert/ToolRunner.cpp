@@ -86,8 +86,9 @@ ProbeResult ParseDurationOutput(const QByteArray& output) {
 
 ProbeResult ProbeDuration(const QString& infoExe, const QString& mediaPath) {
   QByteArray out;
-  if (!ShellExecWait(infoExe, {QStringLiteral("--Inform=General;%Duration/String3%"), mediaPath},
-                     &out))
+  // An absolute path can never be read as an option.
+  const QString path = QFileInfo(mediaPath).absoluteFilePath();
+  if (!ShellExecWait(infoExe, {QStringLiteral("--Inform=General;%Duration/String3%"), path}, &out))
     return {};
   return ParseDurationOutput(out);
 }
