@@ -37,7 +37,7 @@ ConvertController::ConvertController(shell::PanelHost& host, QObject* parent)
     : shell::PanelController(host, parent), batch_(host.state(), host.workspace()) {
   setMessageBox([this](const QString& text) {
     QWidget* owner = host_.window();
-    QMessageBox box(QMessageBox::NoIcon, owner ? owner->windowTitle() : QString(), text,
+    QMessageBox box(QMessageBox::Information, owner ? owner->windowTitle() : QString(), text,
                     QMessageBox::Ok, owner);
     box.exec();
   });
