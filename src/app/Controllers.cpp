@@ -1,11 +1,14 @@
 #include "app/Controllers.h"
 
 #include "app/PendingPanels.h"
+#include "convert/ConvertController.h"
 
 namespace app {
 
 std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::PanelHost& host) {
   switch (mode) {
+    case shell::Mode::Convert:
+      return std::make_unique<convert::ConvertController>(host);
     case shell::Mode::Ringtone:
       return std::make_unique<RingtonePanel>(host);
     case shell::Mode::Edit:
