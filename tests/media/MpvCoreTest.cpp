@@ -1,0 +1,150 @@
+// Playback through a real mpv core with null video and audio output: the operations the
+// players build on (load, pause, stop, exact seek, end of file, capture).
+#include <QApplication>
+#include <QtTest>
+
+#include "media/MediaView.h"
+#include "media/MpvCore.h"
+#include "media/TestClips.h"
+#include "support/RkTest.h"
+
+using media::MpvCore;
+
+class MpvCoreTest : public QObject {
+  Q_OBJECT
+  QString clip_;
+
+  static std::unique_ptr<MpvCore> makeCore() {
+    MpvCore::Options options;
+    options.output = MpvCore::Output::Null;
+    options.nullAudio = true;
+    return std::make_unique<MpvCore>(options);
+  }
+
+ private slots:
+  void initTestCase() {
+    clip_ = rktest::makeClip(QDir::tempPath() + "/clips", "clip.mp4", 2);
+    QVERIFY(!clip_.isEmpty());
+  }
+
+  void loadReportsDurationAndPlays() {
+    auto core = makeCore();
+    QVERIFY(core->isValid());
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    QTRY_VERIFY(core->durationMs() > 1900);
+    QVERIFY(core->durationMs() < 2100);
+    QTRY_VERIFY(core->positionMs() > 0);
+    QVERIFY(core->positionMs() <= core->durationMs());
+  }
+
+  void pauseHoldsPosition() {
+    auto core = makeCore();
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    core->setPaused(true);
+    QTRY_VERIFY(core->isPaused());
+    core->seekMs(480);
+    QTRY_COMPARE(core->positionMs(), qint64(480));
+    // A capture makes mpv finish whatever it had queued; the position must not have moved.
+    QVERIFY(!core->captureFrame().isNull());
+    QCoreApplication::processEvents();
+    QCOMPARE(core->positionMs(), qint64(480));
+    core->setPaused(false);
+    QTRY_VERIFY(core->positionMs() > 480);
+  }
+
+  // Exact seeks land on the asked time, not on the previous keyframe (one per second here).
+  void seekIsExact() {
+    auto core = makeCore();
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    core->setPaused(true);
+    core->seekMs(1480);
+    QTRY_VERIFY(qAbs(core->positionMs() - 1480) <= 40);
+    // Out of range seeks are kept within the file.
+    core->seekMs(-300);
+    QTRY_COMPARE(core->positionMs(), qint64(0));
+  }
+
+  void endHoldsLastFrameAtDuration() {
+    auto core = makeCore();
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    QSignalSpy ended(core.get(), &MpvCore::endReached);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    core->seekMs(1800);
+    QVERIFY(ended.wait(10000));
+    QVERIFY(core->eofReached());
+    QVERIFY(core->isFileLoaded());
+    QCOMPARE(core->positionMs(), core->durationMs());
+    // Seeking back resumes.
+    core->seekMs(0);
+    core->setPaused(false);
+    QTRY_VERIFY(!core->eofReached());
+  }
+
+  void stopUnloads() {
+    auto core = makeCore();
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    core->stop();
+    QVERIFY(!core->isFileLoaded());
+    QVERIFY(endedFile.wait(10000));
+    QCOMPARE(core->positionMs(), qint64(0));
+    QCOMPARE(core->durationMs(), qint64(0));
+  }
+
+  void missingFileNeverLoads() {
+    auto core = makeCore();
+    QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);
+    core->loadFile(QDir::tempPath() + "/no such file.mp4");
+    QVERIFY(endedFile.wait(10000));
+    QVERIFY(!core->isFileLoaded());
+    QVERIFY(core->captureFrame().isNull());
+  }
+
+  void captureAtVideoSize() {
+    auto core = makeCore();
+    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(10000));
+    core->setPaused(true);
+    core->seekMs(1000);
+    QTRY_COMPARE(core->positionMs(), qint64(1000));
+    QImage frame;
+    QTRY_VERIFY(!(frame = core->captureFrame()).isNull());
+    QCOMPARE(frame.size(), QSize(160, 120));
+  }
+
+  // Offscreen there is no OpenGL: the view draws through the software renderer.
+  void softwareViewDrawsPicture() {
+    media::MediaView::Config config;
+    config.nullAudio = true;
+    media::MediaView view(config, nullptr);
+    QCOMPARE(view.mode(), media::MediaView::Mode::Software);
+    view.resize(320, 240);
+    view.show();
+    QSignalSpy drawn(&view, &media::MediaView::frameDrawn);
+    view.core()->loadFile(clip_);
+    QVERIFY(drawn.wait(10000));
+    // The test picture is colourful: most of the view is not black.
+    auto litShare = [&view] {
+      const QImage shot = view.grab().toImage();
+      int lit = 0;
+      for (int y = 0; y < shot.height(); y += 8)
+        for (int x = 0; x < shot.width(); x += 8)
+          if (qGray(shot.pixel(x, y)) > 30) ++lit;
+      return lit * 64.0 / (shot.width() * shot.height());
+    };
+    QTRY_VERIFY(litShare() > 0.5);
+  }
+};
+
+RK_TEST_GUI_MAIN(MpvCoreTest)
+#include "MpvCoreTest.moc"
