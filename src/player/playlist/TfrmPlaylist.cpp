@@ -58,6 +58,7 @@ TfrmPlaylist::TfrmPlaylist(PlaylistController& controller, QWidget* parent)
   listView_->setDragDropMode(QAbstractItemView::DragDrop);
   listView_->viewport()->setAcceptDrops(true);
   listView_->viewport()->installEventFilter(this);
+  listView_->installEventFilter(this);
   listView_->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -142,22 +143,26 @@ void TfrmPlaylist::SaveList1Click() {
   }
 }
 
-void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
+bool TfrmPlaylist::FormKeyDown(int key) {
   // The three tests run one after the other on the same key.
   bool handled = false;
-  if (event->key() == Qt::Key_Delete) {
+  if (key == Qt::Key_Delete) {
     RemoveFile1Click();
     handled = true;
   }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     ListView1DblClick();
     handled = true;
   }
-  if (event->key() == Qt::Key_Escape) {
+  if (key == Qt::Key_Escape) {
     hide();
     handled = true;
   }
-  if (!handled) QWidget::keyPressEvent(event);
+  return handled;
+}
+
+void TfrmPlaylist::keyPressEvent(QKeyEvent* event) {
+  if (!FormKeyDown(event->key())) QWidget::keyPressEvent(event);
 }
 
 void TfrmPlaylist::dragEnterEvent(QDragEnterEvent* event) {
@@ -173,6 +178,9 @@ void TfrmPlaylist::dropEvent(QDropEvent* event) {
 }
 
 bool TfrmPlaylist::eventFilter(QObject* watched, QEvent* event) {
+  // The window sees keys before the list does.
+  if (watched == listView_ && event->type() == QEvent::KeyPress)
+    return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
   if (watched != listView_->viewport()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:

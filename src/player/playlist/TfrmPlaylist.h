@@ -34,6 +34,8 @@ class TfrmPlaylist : public QWidget {
   void ListView1DragDrop(int target);
   // Files dropped from a file manager.
   void AcceptFiles(const QStringList& paths);
+  // Delete: Remove File; Enter: play the selected entry; Escape: hide. True when handled.
+  bool FormKeyDown(int key);
 
   // Dialog hooks for tests: return the chosen path, empty for Cancel.
   std::function<QString(const QString& folder)> chooseOpenFile;
