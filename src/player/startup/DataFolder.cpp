@@ -14,7 +14,8 @@ QString DataFolder() {
 
 bool EnsureDataFolder(const QString& folder) {
   if (QFileInfo(folder).isDir()) return true;
-  QDir().mkdir(folder);  // one level only: a missing parent stays an error
+  // A fresh account may not have its XDG data folder yet; make it along with ours.
+  QDir().mkpath(folder);
   return QFileInfo(folder).isDir();
 }
 

@@ -7,7 +7,8 @@ namespace startup {
 
 // Ends with "/".
 QString DataFolder();
-// Creates DataFolder() (one level only) when missing; false when it does not exist afterwards.
+// Creates DataFolder() (and a missing XDG data folder above it); false when it does not exist
+// afterwards.
 bool EnsureDataFolder(const QString& folder = DataFolder());
 
 }  // namespace startup

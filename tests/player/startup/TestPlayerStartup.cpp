@@ -110,9 +110,11 @@ class TestPlayerStartup : public QObject {
     QCOMPARE(DataFolder(), expected);
     QVERIFY(EnsureDataFolder());
     QVERIFY(QFileInfo(expected).isDir());
-    // One level only: a missing parent is not made.
+    // A fresh account's missing data folder is made too; a file in the way is an error.
     QTemporaryDir dir;
-    QVERIFY(!EnsureDataFolder(dir.path() + "/missing/Reelkeep/"));
+    QVERIFY(EnsureDataFolder(dir.path() + "/share/Reelkeep/"));
+    QFile(dir.path() + "/file").open(QIODevice::WriteOnly);
+    QVERIFY(!EnsureDataFolder(dir.path() + "/file/Reelkeep/"));
   }
 
   void settingsDefaultsAndValues() {
