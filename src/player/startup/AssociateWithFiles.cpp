@@ -1,11 +1,8 @@
 #include "player/startup/AssociateWithFiles.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
-#include <QPixmap>
 
-#include "player/startup/DataFolder.h"
 #include "player/startup/FileAssociations.h"
 
 namespace startup {
@@ -16,15 +13,6 @@ void AssociateWithFiles1Click(QWidget* parent, const QString& program) {
     return;
   AssociationOptions options;
   options.program = program.isEmpty() ? QApplication::applicationFilePath() : program;
-  // Our icon as a file the desktop can show.
-  const QString folder = DataFolder();
-  EnsureDataFolder(folder);
-  const QString iconPath = folder + "rkplayer.png";
-  const QIcon icon = QApplication::windowIcon();
-  if (!icon.isNull() && icon.pixmap(256, 256).save(iconPath, "PNG"))
-    options.icon = iconPath;
-  else
-    options.icon = "video-x-generic";
   const AssociationResult result = AssociateWithFiles(options);
   if (!result.ok) {
     QMessageBox::critical(parent, QApplication::applicationName(), result.error);

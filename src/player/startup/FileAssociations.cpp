@@ -80,6 +80,20 @@ void setKey(QStringList* lines, const QString& section, const QString& key, cons
 
 }  // namespace
 
+QByteArray PlayerIconSvg() {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+         "viewBox=\"0 0 256 256\">\n"
+         "<rect x=\"8\" y=\"8\" width=\"240\" height=\"240\" rx=\"48\" fill=\"#111111\"/>\n"
+         "<rect x=\"24\" y=\"200\" width=\"208\" height=\"16\" rx=\"8\" fill=\"#d01010\"/>\n"
+         "<path d=\"M92 56 L196 120 L92 184 Z\" fill=\"#ffffff\"/>\n"
+         "</svg>\n";
+}
+
+QString PlayerIconPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         "/icons/hicolor/scalable/apps/reelkeep-rkplayer.svg";
+}
+
 QStringList AssociatedExtensions() {
   QStringList out;
   for (const TypeRow& r : kTypes) out << r.ext;
@@ -123,6 +137,13 @@ AssociationResult AssociateWithFiles(const AssociationOptions& options) {
     return result;
   }
 
+  QString icon = options.icon;
+  if (icon.isEmpty()) {
+    icon = PlayerIconPath();
+    QDir().mkpath(QFileInfo(icon).absolutePath());
+    if (!writeFile(icon, PlayerIconSvg(), &result.error)) return result;
+  }
+
   QStringList mimeTypes;
   for (const TypeRow& r : kTypes)
     if (!mimeTypes.contains(r.mime)) mimeTypes << r.mime;
@@ -131,7 +152,7 @@ AssociationResult AssociateWithFiles(const AssociationOptions& options) {
   entry += "Type=Application\n";
   entry += "Name=Reelkeep Player\n";
   entry += "Exec=" + DesktopExecValue(options.program) + " %f\n";
-  entry += "Icon=" + escapeValue(options.icon) + "\n";
+  entry += "Icon=" + escapeValue(icon) + "\n";
   entry += "Terminal=false\n";
   entry += "Categories=AudioVideo;Player;\n";
   entry += "MimeType=" + mimeTypes.join(';') + ";\n";

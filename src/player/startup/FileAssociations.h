@@ -3,6 +3,7 @@
 // entry in $XDG_DATA_HOME/applications (Exec runs the quoted program with the file, Icon is our
 // icon), the player set as default for each type in $XDG_CONFIG_HOME/mimeapps.list, then the
 // desktop database refreshed.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +23,15 @@ QString MimeTypeForExtension(const QString& ext);
 // The Exec line's program part: `program` quoted and escaped for a desktop entry.
 QString DesktopExecValue(const QString& program);
 
+// The player's icon (SVG), also usable as its window icon.
+QByteArray PlayerIconSvg();
+// Where AssociateWithFiles puts the icon: $XDG_DATA_HOME/icons/hicolor/scalable/apps/.
+QString PlayerIconPath();
+
 struct AssociationOptions {
-  QString program;       // full path of the running player
-  QString icon;          // icon file path or theme name
+  QString program;  // full path of the running player
+  // Icon file path or theme name; empty: PlayerIconSvg() written to PlayerIconPath().
+  QString icon;
   QString applications;  // empty: $XDG_DATA_HOME/applications
   QString mimeappsList;  // empty: $XDG_CONFIG_HOME/mimeapps.list
   // update-desktop-database or a stand-in; empty: looked up on PATH, skipped when not found.
