@@ -78,6 +78,9 @@ void MpvCore::drainEvents() {
         fileLoaded_ = true;
         emit fileLoaded();
         break;
+      case MPV_EVENT_PLAYBACK_RESTART:
+        emit playbackRestarted();
+        break;
       case MPV_EVENT_END_FILE:
         fileLoaded_ = false;
         emit fileEnded();

@@ -61,7 +61,8 @@ class MpvCore : public QObject {
  signals:
   void fileLoaded();
   void fileEnded();
-  void endReached();  // eof-reached became true (keep-open holds the last frame)
+  void playbackRestarted();  // the first frame after a load or seek is ready
+  void endReached();         // eof-reached became true (keep-open holds the last frame)
 
  private:
   void drainEvents();
