@@ -107,6 +107,32 @@ void drawPicture(QPainter& p, PictureButton::Picture picture, const QRectF& r) {
 }
 }  // namespace
 
+QIcon PlayerIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QLinearGradient fill(0, 0, 0, size);
+    fill.setColorAt(0, QColor(0xe8, 0x30, 0x30));
+    fill.setColorAt(1, QColor(0x90, 0x08, 0x08));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size * 0.2, size * 0.2);
+    p.setBrush(Qt::white);
+    QPainterPath play;
+    play.moveTo(size * 0.38, size * 0.27);
+    play.lineTo(size * 0.75, size * 0.5);
+    play.lineTo(size * 0.38, size * 0.73);
+    play.closeSubpath();
+    p.drawPath(play);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 PictureButton::PictureButton(Picture picture, const QString& hint, QWidget* parent)
     : QAbstractButton(parent), picture_(picture) {
   setCursor(Qt::PointingHandCursor);

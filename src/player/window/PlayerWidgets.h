@@ -2,9 +2,13 @@
 // The player's own controls, drawn by us: picture buttons, the caption strip, the red progress
 // bar with its click layer, and the volume bar.
 #include <QAbstractButton>
+#include <QIcon>
 #include <QWidget>
 
 namespace player {
+
+// The player's window icon: a white play sign on a red rounded square.
+QIcon PlayerIcon();
 
 // A flat button showing a drawn picture; hand cursor; its hint is the tooltip and accessible name.
 class PictureButton : public QAbstractButton {

@@ -37,6 +37,7 @@ QRect workArea(const QWidget* w) {
 
 TfrmPlova::TfrmPlova(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName("frmPlova");
+  setWindowIcon(PlayerIcon());
   setAcceptDrops(true);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -129,6 +130,7 @@ void TfrmPlova::buildControlBar() {
   using P = PictureButton::Picture;
   progress_ = new ProgressBar(panel2_);
   progress_->setGeometry(8, 8, 600, 16);
+  progress_->setAccessibleName(QStringLiteral("Progress"));
   tranPanel_ = new ClickPanel(panel2_);
   tranPanel_->setGeometry(8, 8, 600, 17);
   tranPanel_->setAccessibleName(QStringLiteral("Seek"));
@@ -152,6 +154,8 @@ void TfrmPlova::buildControlBar() {
   subtitles_->setFocusPolicy(Qt::NoFocus);
   subtitles_->setToolTip(QStringLiteral("Subtitle file must have\nsame name as video file name"));
   subtitles_->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-size: 11px; }"));
+  // Wide enough for its caption in this desktop's font.
+  subtitles_->resize(std::max(172, subtitles_->sizeHint().width()), 17);
   connect(subtitles_, &QCheckBox::clicked, this, &TfrmPlova::CheckBox2fffffffffClick);
 
   label1_ = new QLabel(QString::fromLatin1(kClockZero), panel2_);
