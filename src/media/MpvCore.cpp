@@ -16,6 +16,10 @@ enum Observed : uint64_t { kTimePos = 1, kDuration, kEof, kPause };
 
 MpvCore::MpvCore(const Options& options, QObject* parent)
     : QObject(parent), output_(options.output) {
+  reportTimer_.setInterval(1000);
+  connect(&reportTimer_, &QTimer::timeout, this, [this] {
+    if (fileLoaded_ && durationMs() > 0) emit positionReport(positionMs(), durationMs());
+  });
   handle_ = mpv_create();
   if (!handle_) return;
   auto set = [this](const char* name, const char* value) {
@@ -184,6 +188,13 @@ void MpvCore::setPropertyString(const QByteArray& name, const QByteArray& value)
   if (!handle_) return;
   const char* data = value.constData();
   mpv_set_property_async(handle_, 0, name.constData(), MPV_FORMAT_STRING, &data);
+}
+
+void MpvCore::setReportsEnabled(bool enabled) {
+  if (enabled)
+    reportTimer_.start();
+  else
+    reportTimer_.stop();
 }
 
 qint64 MpvCore::durationMs() const {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ class MpvCore : public QObject {
   qint64 positionMs() const;
   QString pendingPath() const { return pendingPath_; }
 
+  // Position reports: while enabled, positionReport(current, stop) in milliseconds every
+  // interval (1000 ms unless changed) once the file is open and its length known.
+  void setReportsEnabled(bool enabled);
+  void setReportInterval(int ms) { reportTimer_.setInterval(ms); }
+
   // The current frame at the video's own size; null image when nothing is shown.
   // Blocks briefly: mpv converts the frame synchronously.
   QImage captureFrame();
@@ -62,7 +68,8 @@ class MpvCore : public QObject {
   void fileLoaded();
   void fileEnded();
   void playbackRestarted();  // the first frame after a load or seek is ready
-  void endReached();         // eof-reached became true (keep-open holds the last frame)
+  void positionReport(qint64 currentMs, qint64 stopMs);
+  void endReached();  // eof-reached became true (keep-open holds the last frame)
 
  private:
   void drainEvents();
@@ -80,6 +87,7 @@ class MpvCore : public QObject {
   double timePos_ = 0;
   double duration_ = 0;
   std::atomic_bool drainQueued_{false};
+  QTimer reportTimer_;
 };
 
 }  // namespace media

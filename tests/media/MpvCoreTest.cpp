@@ -100,6 +100,24 @@ class MpvCoreTest : public QObject {
     QCOMPARE(core->durationMs(), qint64(0));
   }
 
+  void positionReportsWhileEnabled() {
+    auto core = makeCore();
+    core->setReportInterval(20);
+    QSignalSpy reports(core.get(), &MpvCore::positionReport);
+    core->setReportsEnabled(true);
+    core->loadFile(QDir::tempPath() + "/no such file.mp4");
+    core->loadFile(clip_);
+    QTRY_VERIFY(reports.count() >= 2);
+    // Only reports of an open file with a known length.
+    for (const auto& r : reports) {
+      QCOMPARE(r.at(1).toLongLong(), core->durationMs());
+      QVERIFY(r.at(0).toLongLong() <= r.at(1).toLongLong());
+    }
+    core->setReportsEnabled(false);
+    reports.clear();
+    QVERIFY(!reports.wait(200));
+  }
+
   void missingFileNeverLoads() {
     auto core = makeCore();
     QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);

@@ -92,19 +92,14 @@ TfrmPlova::TfrmPlova(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
   timer7_.setInterval(100);
   timer7_.setSingleShot(true);
-  connect(&timer7_, &QTimer::timeout, this, [this] {
-    if (!edit2_.isEmpty()) timer8_.start();
-  });
+  connect(&timer7_, &QTimer::timeout, this, &TfrmPlova::Timer7Timer);
   timer8_.setInterval(100);
   timer8_.setSingleShot(true);
-  connect(&timer8_, &QTimer::timeout, this, [this] {
-    if (QFileInfo::exists(edit2_)) OpenAndPlay(edit2_, false);
-  });
+  connect(&timer8_, &QTimer::timeout, this, &TfrmPlova::Timer8Timer);
   timer9_.setInterval(100);
   connect(&timer9_, &QTimer::timeout, this, &TfrmPlova::Timer9Timer);
   timer9_.start();
-  positionTimer_.setInterval(1000);
-  connect(&positionTimer_, &QTimer::timeout, this, &TfrmPlova::onReportTick);
+  connect(video_->core(), &media::MpvCore::positionReport, this, &TfrmPlova::DSTrackBar1Timer);
   qApp->installEventFilter(this);
   keepAwake_ = new KeepAwake(this);
 
@@ -223,10 +218,7 @@ void TfrmPlova::setNormalState() {
 void TfrmPlova::setGraphActive(bool active) {
   if (graphActive_ && !active) video_->core()->stop();
   graphActive_ = active;
-  if (active)
-    positionTimer_.start();
-  else
-    positionTimer_.stop();
+  video_->core()->setReportsEnabled(active);
 }
 
 void TfrmPlova::renderAndRun() {
@@ -424,12 +416,7 @@ void TfrmPlova::TranPanel1MouseUp(Qt::MouseButton button, int x) {
   if (!paused_) video_->core()->setPaused(false);
 }
 
-void TfrmPlova::onReportTick() {
-  const media::MpvCore* core = video_->core();
-  // Reports start once the file is open and its length known.
-  if (!core->isFileLoaded() || core->durationMs() <= 0) return;
-  DSTrackBar1Timer(core->positionMs(), core->durationMs());
-}
+void TfrmPlova::setReportInterval(int ms) { video_->core()->setReportInterval(ms); }
 
 void TfrmPlova::DSTrackBar1Timer(qint64 current, qint64 stop) {
   progress_->setMaximum(stop);
@@ -463,6 +450,16 @@ void TfrmPlova::DSTrackBar1Timer(qint64 current, qint64 stop) {
 void TfrmPlova::DeferredLoad(const QString& path) {
   edit2_ = path;
   timer7_.start();
+}
+
+void TfrmPlova::Timer7Timer() {
+  timer7_.stop();
+  if (!edit2_.isEmpty()) timer8_.start();
+}
+
+void TfrmPlova::Timer8Timer() {
+  timer8_.stop();
+  if (QFileInfo::exists(edit2_)) OpenAndPlay(edit2_, false);
 }
 
 void TfrmPlova::HandleParameter(const QString& parameter) {

@@ -93,13 +93,15 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   void TranPanel1MouseUp(Qt::MouseButton button, int x);
   void DSTrackBar1Timer(qint64 current, qint64 stop);
   // Tests shorten the 1000 ms report period.
-  void setReportInterval(int ms) { positionTimer_.setInterval(ms); }
+  void setReportInterval(int ms);
 
   // Deferred load: Edit2 := path, then Timer7 -> Timer8 -> OpenAndPlay(Edit2, false).
   void DeferredLoad(const QString& path);
   QString Edit2() const { return edit2_; }
   void SetEdit2(const QString& path) { edit2_ = path; }
   void StartDeferredLoad() { timer7_.start(); }  // enable Timer7 with Edit2 as it is
+  void Timer7Timer();
+  void Timer8Timer();
   // Command-line and forwarded parameters; drops onto the window.
   void HandleParameter(const QString& parameter);
   void AcceptFiles(const QStringList& paths);
@@ -149,7 +151,6 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   void setGraphActive(bool active);
   void renderAndRun();  // clear, render CurrentMedia, volume, run
   void ZoomRule();
-  void onReportTick();
   void runShortcut(ShortcutAction action);
 
   Hooks hooks_;
@@ -185,7 +186,6 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   QTimer timer7_;
   QTimer timer8_;
   QTimer timer9_;
-  QTimer positionTimer_;
   ShortcutKeys keys_;
 };
 

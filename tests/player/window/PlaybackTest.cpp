@@ -254,10 +254,14 @@ class PlaybackTest : public QObject {
     QCOMPARE(w->Edit2(), shortB_);
     QTRY_VERIFY(w->Loaded());
     QCOMPARE(w->CurrentMedia(), shortB_);
+    // The timers' steps, run by hand: nothing for an empty path or a missing file.
     auto w2 = makeWindow();
-    w2->DeferredLoad(QString());
-    w2->DeferredLoad(folder_ + "/missing.mp4");
-    QTest::qWait(400);  // both timers have run
+    w2->SetEdit2(QString());
+    w2->Timer7Timer();
+    w2->Timer8Timer();
+    w2->SetEdit2(folder_ + "/missing.mp4");
+    w2->Timer7Timer();
+    w2->Timer8Timer();
     QVERIFY(!w2->Loaded());
   }
 
