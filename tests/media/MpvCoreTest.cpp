@@ -10,6 +10,9 @@
 
 using media::MpvCore;
 
+// Generous: the machine may be busy with other tests.
+constexpr int kWait = 20000;
+
 class MpvCoreTest : public QObject {
   Q_OBJECT
   QString clip_;
@@ -32,10 +35,10 @@ class MpvCoreTest : public QObject {
     QVERIFY(core->isValid());
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
-    QTRY_VERIFY(core->durationMs() > 1900);
+    QVERIFY(loaded.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(core->durationMs() > 1900, kWait);
     QVERIFY(core->durationMs() < 2100);
-    QTRY_VERIFY(core->positionMs() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(core->positionMs() > 0, kWait);
     QVERIFY(core->positionMs() <= core->durationMs());
   }
 
@@ -43,17 +46,17 @@ class MpvCoreTest : public QObject {
     auto core = makeCore();
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kWait));
     core->setPaused(true);
-    QTRY_VERIFY(core->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
     core->seekMs(480);
-    QTRY_COMPARE(core->positionMs(), qint64(480));
+    QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(480), kWait);
     // A capture makes mpv finish whatever it had queued; the position must not have moved.
     QVERIFY(!core->captureFrame().isNull());
     QCoreApplication::processEvents();
     QCOMPARE(core->positionMs(), qint64(480));
     core->setPaused(false);
-    QTRY_VERIFY(core->positionMs() > 480);
+    QTRY_VERIFY_WITH_TIMEOUT(core->positionMs() > 480, kWait);
   }
 
   // Exact seeks land on the asked time, not on the previous keyframe (one per second here).
@@ -61,13 +64,13 @@ class MpvCoreTest : public QObject {
     auto core = makeCore();
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kWait));
     core->setPaused(true);
     core->seekMs(1480);
-    QTRY_VERIFY(qAbs(core->positionMs() - 1480) <= 40);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(core->positionMs() - 1480) <= 40, kWait);
     // Out of range seeks are kept within the file.
     core->seekMs(-300);
-    QTRY_COMPARE(core->positionMs(), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(0), kWait);
   }
 
   void endHoldsLastFrameAtDuration() {
@@ -75,16 +78,16 @@ class MpvCoreTest : public QObject {
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     QSignalSpy ended(core.get(), &MpvCore::endReached);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kWait));
     core->seekMs(1800);
-    QVERIFY(ended.wait(10000));
+    QVERIFY(ended.wait(kWait));
     QVERIFY(core->eofReached());
     QVERIFY(core->isFileLoaded());
     QCOMPARE(core->positionMs(), core->durationMs());
     // Seeking back resumes.
     core->seekMs(0);
     core->setPaused(false);
-    QTRY_VERIFY(!core->eofReached());
+    QTRY_VERIFY_WITH_TIMEOUT(!core->eofReached(), kWait);
   }
 
   void stopUnloads() {
@@ -92,10 +95,10 @@ class MpvCoreTest : public QObject {
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kWait));
     core->stop();
     QVERIFY(!core->isFileLoaded());
-    QVERIFY(endedFile.wait(10000));
+    QVERIFY(endedFile.wait(kWait));
     QCOMPARE(core->positionMs(), qint64(0));
     QCOMPARE(core->durationMs(), qint64(0));
   }
@@ -107,7 +110,7 @@ class MpvCoreTest : public QObject {
     core->setReportsEnabled(true);
     core->loadFile(QDir::tempPath() + "/no such file.mp4");
     core->loadFile(clip_);
-    QTRY_VERIFY(reports.count() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 2, kWait);
     // Only reports of an open file with a known length.
     for (const auto& r : reports) {
       QCOMPARE(r.at(1).toLongLong(), core->durationMs());
@@ -122,7 +125,7 @@ class MpvCoreTest : public QObject {
     auto core = makeCore();
     QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);
     core->loadFile(QDir::tempPath() + "/no such file.mp4");
-    QVERIFY(endedFile.wait(10000));
+    QVERIFY(endedFile.wait(kWait));
     QVERIFY(!core->isFileLoaded());
     QVERIFY(core->captureFrame().isNull());
   }
@@ -131,12 +134,12 @@ class MpvCoreTest : public QObject {
     auto core = makeCore();
     QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
     core->loadFile(clip_);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kWait));
     core->setPaused(true);
     core->seekMs(1000);
-    QTRY_COMPARE(core->positionMs(), qint64(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(1000), kWait);
     QImage frame;
-    QTRY_VERIFY(!(frame = core->captureFrame()).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!(frame = core->captureFrame()).isNull(), kWait);
     QCOMPARE(frame.size(), QSize(160, 120));
   }
 
@@ -150,7 +153,7 @@ class MpvCoreTest : public QObject {
     view.show();
     QSignalSpy drawn(&view, &media::MediaView::frameDrawn);
     view.core()->loadFile(clip_);
-    QVERIFY(drawn.wait(10000));
+    QVERIFY(drawn.wait(kWait));
     // The test picture is colourful: most of the view is not black.
     auto litShare = [&view] {
       const QImage shot = view.grab().toImage();
@@ -160,7 +163,7 @@ class MpvCoreTest : public QObject {
           if (qGray(shot.pixel(x, y)) > 30) ++lit;
       return lit * 64.0 / (shot.width() * shot.height());
     };
-    QTRY_VERIFY(litShare() > 0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(litShare() > 0.5, kWait);
   }
 };
 

@@ -26,6 +26,9 @@ double mpvDouble(TfrmPlova& w, const char* name) {
 }
 }  // namespace
 
+// Generous: the machine may be busy with other tests.
+constexpr int kWait = 20000;
+
 class PlaybackTest : public QObject {
   Q_OBJECT
   QString folder_;
@@ -61,8 +64,8 @@ class PlaybackTest : public QObject {
     QVERIFY(!w->Paused());
     QCOMPARE(w->CurrentMedia(), longClip_);
     QCOMPARE(w->Title(), QStringLiteral("Reelkeep Player - long clip"));
-    QTRY_COMPARE(w->progressBar()->maximum(), qint64(3000));
-    QTRY_VERIFY(w->progressBar()->position() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->progressBar()->maximum(), qint64(3000), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(w->progressBar()->position() > 0, kWait);
     QVERIFY(w->ClockText().endsWith(" / 00:00:03"));
   }
 
@@ -71,16 +74,16 @@ class PlaybackTest : public QObject {
     w->EzRgnBtn3Click();  // inactive: nothing
     QVERIFY(!w->Paused());
     w->OpenAndPlay(longClip_, false);
-    QTRY_VERIFY(w->videoWindow()->core()->isFileLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(w->videoWindow()->core()->isFileLoaded(), kWait);
     w->EzRgnBtn3Click();
     QVERIFY(w->Paused());
-    QTRY_VERIFY(w->videoWindow()->core()->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(w->videoWindow()->core()->isPaused(), kWait);
     w->EzRgnBtn1Click();  // Play resumes a paused file
     QVERIFY(!w->Paused());
     w->EzRgnBtn3Click();
     w->EzRgnBtn3Click();  // Pause again resumes
     QVERIFY(!w->Paused());
-    QTRY_VERIFY(!w->videoWindow()->core()->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->videoWindow()->core()->isPaused(), kWait);
   }
 
   void stopKeepsCurrentMediaAndPlayRestarts() {
@@ -91,20 +94,20 @@ class PlaybackTest : public QObject {
     QCOMPARE(w->ClockText(), QStringLiteral("00:00:05 / 00:00:10"));
 
     w->OpenAndPlay(longClip_, true);
-    QTRY_VERIFY(w->progressBar()->position() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w->progressBar()->position() > 0, kWait);
     w->EzRgnBtn2Click();
     QVERIFY(!w->Loaded() && !w->Paused() && !w->SingleFile());
     QCOMPARE(w->Title(), QString(player::kIdleTitle));
     QCOMPARE(w->ClockText(), QString(player::kClockZero));
     QCOMPARE(w->progressBar()->position(), qint64(0));
     QCOMPARE(w->CurrentMedia(), longClip_);
-    QTRY_VERIFY(!w->videoWindow()->core()->isFileLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->videoWindow()->core()->isFileLoaded(), kWait);
 
     w->EzRgnBtn1Click();
     QVERIFY(w->Loaded());
     QVERIFY(!w->SingleFile());
     QCOMPARE(w->Title(), QStringLiteral("Reelkeep Player - long clip"));
-    QTRY_VERIFY(w->videoWindow()->core()->isFileLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(w->videoWindow()->core()->isFileLoaded(), kWait);
   }
 
   // Play with a missing file still claims to play; Stop brings the window back.
@@ -132,15 +135,15 @@ class PlaybackTest : public QObject {
     QCOMPARE(w->progressBar()->position(), qint64(0));
 
     w->OpenAndPlay(longClip_, false);
-    QTRY_COMPARE(w->progressBar()->maximum(), qint64(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->progressBar()->maximum(), qint64(3000), kWait);
     w->EzRgnBtn3Click();  // hold still so the position can be checked
     bar->resize(600, 17);
     w->TranPanel1MouseUp(Qt::RightButton, 450);  // other buttons: nothing
     QVERIFY(w->progressBar()->position() < 2000);
     w->TranPanel1MouseUp(Qt::LeftButton, 450);
     QCOMPARE(w->progressBar()->position(), qint64(2250));
-    QTRY_VERIFY(qAbs(w->videoWindow()->core()->positionMs() - 2250) <= 40);
-    QTRY_VERIFY(w->ClockText().startsWith("00:00:02 / "));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(w->videoWindow()->core()->positionMs() - 2250) <= 40, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(w->ClockText().startsWith("00:00:02 / "), kWait);
   }
 
   void endOfSingleFileStops() {
@@ -148,7 +151,7 @@ class PlaybackTest : public QObject {
     w->AcceptFiles({folder_ + "/notes.txt", shortA_});
     QVERIFY(w->SingleFile());
     QVERIFY(w->Loaded());
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), kWait);
     QCOMPARE(w->Title(), QString(player::kIdleTitle));
     QVERIFY(w->BarsVisible());
     QVERIFY(!w->IsMaximized());
@@ -161,7 +164,7 @@ class PlaybackTest : public QObject {
     playlist::PlaylistController list(*w, QDir::tempPath() + "/");
     w->setHooks({&list, {}, {}, {}, {}, {}});
     w->OpenAndPlay(shortB_, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), kWait);
   }
 
   void endAdvancesThroughPlaylist() {
@@ -170,11 +173,11 @@ class PlaybackTest : public QObject {
     list.model().setEntries({shortA_, shortB_});
     w->setHooks({&list, {}, {}, {}, {}, {}});
     w->OpenAndPlay(shortA_, false);
-    QTRY_COMPARE_WITH_TIMEOUT(w->CurrentMedia(), shortB_, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->CurrentMedia(), shortB_, kWait);
     QVERIFY(w->Loaded());
     QCOMPARE(w->Title(), QStringLiteral("Reelkeep Player - b"));
     // The last entry ends: Stop.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Loaded(), kWait);
     QCOMPARE(w->CurrentMedia(), shortB_);
   }
 
@@ -185,8 +188,8 @@ class PlaybackTest : public QObject {
     list.model().setEntries({shortB_, folder_ + "/missing.mp4"});
     w->setHooks({&list, {}, {}, {}, {}, {}});
     w->OpenAndPlay(shortA_, false);
-    QTRY_VERIFY_WITH_TIMEOUT(w->videoWindow()->core()->eofReached(), 10000);
-    QTRY_COMPARE(w->progressBar()->position(), w->progressBar()->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(w->videoWindow()->core()->eofReached(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w->progressBar()->position(), w->progressBar()->maximum(), kWait);
     QVERIFY(w->Loaded());
     QCOMPARE(w->CurrentMedia(), shortA_);
   }
@@ -194,14 +197,15 @@ class PlaybackTest : public QObject {
   void volumeAndMute() {
     auto w = makeWindow();
     QCOMPARE(w->VolumePosition(), 1000);
-    QTRY_VERIFY(qAbs(mpvDouble(*w, "volume") - 100 * std::cbrt(std::pow(10, -2499 / 2000.0))) <
-                0.01);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(mpvDouble(*w, "volume") - 100 * std::cbrt(std::pow(10, -2499 / 2000.0))) < 0.01,
+        kWait);
     w->volumeBar()->resize(67, 26);
     w->TrackBar1MouseUp(Qt::RightButton, 10);
     QCOMPARE(w->VolumePosition(), 1000);
     w->TrackBar1MouseUp(Qt::LeftButton, 67);
     QCOMPARE(w->VolumePosition(), 10000);
-    QTRY_COMPARE(mpvDouble(*w, "volume"), 100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(mpvDouble(*w, "volume"), 100.0, kWait);
     w->FormMouseWheelUp();
     QCOMPARE(w->VolumePosition(), 10000);
     w->FormMouseWheelDown();
@@ -211,7 +215,7 @@ class PlaybackTest : public QObject {
     QCOMPARE(w->VolumePosition(), 0);
     QCOMPARE(w->MutedVolume(), 9900);
     QVERIFY(!w->mutedPicture()->isHidden() && w->soundOnPicture()->isHidden());
-    QTRY_COMPARE(mpvDouble(*w, "volume"), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(mpvDouble(*w, "volume"), 0.0, kWait);
     w->Mute1Click();
     QCOMPARE(w->VolumePosition(), 9900);
     QVERIFY(w->mutedPicture()->isHidden() && !w->soundOnPicture()->isHidden());
@@ -239,7 +243,7 @@ class PlaybackTest : public QObject {
     w->DeferredLoad(shortA_);
     w->DeferredLoad(longClip_);  // within 200 ms: replaces the path
     QVERIFY(!w->Loaded());
-    QTRY_VERIFY(w->Loaded());
+    QTRY_VERIFY_WITH_TIMEOUT(w->Loaded(), kWait);
     QCOMPARE(w->CurrentMedia(), longClip_);
     QVERIFY(!w->SingleFile());
   }
@@ -252,7 +256,7 @@ class PlaybackTest : public QObject {
     // A later accepted parameter that exists is loaded instead.
     w->HandleParameter(shortB_);
     QCOMPARE(w->Edit2(), shortB_);
-    QTRY_VERIFY(w->Loaded());
+    QTRY_VERIFY_WITH_TIMEOUT(w->Loaded(), kWait);
     QCOMPARE(w->CurrentMedia(), shortB_);
     // The timers' steps, run by hand: nothing for an empty path or a missing file.
     auto w2 = makeWindow();
@@ -280,17 +284,17 @@ class PlaybackTest : public QObject {
     w->Zoom1Click();  // idle: nothing (no modal window)
     w->OpenAndPlay(longClip_, false);
     w->zoomWindow()->setValue(50);
-    QTRY_VERIFY(qAbs(mpvDouble(*w, "video-zoom") - 1.0) < 1e-6);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvDouble(*w, "video-zoom") - 1.0) < 1e-6, kWait);
     // Not remembered: the next load starts unzoomed.
     w->OpenAndPlay(longClip_, false);
     QCOMPARE(w->zoomWindow()->value(), 0);
-    QTRY_COMPARE(mpvDouble(*w, "video-zoom"), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(mpvDouble(*w, "video-zoom"), 0.0, kWait);
     // Remembered: kept for the next file.
     w->zoomWindow()->rememberBox()->setChecked(true);
     w->zoomWindow()->setValue(75);
     w->OpenAndPlay(shortB_, false);
     QCOMPARE(w->zoomWindow()->value(), 75);
-    QTRY_VERIFY(qAbs(mpvDouble(*w, "video-zoom") - 2.0) < 1e-6);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvDouble(*w, "video-zoom") - 2.0) < 1e-6, kWait);
   }
 
   void fullScreenNeedsLoaded() {

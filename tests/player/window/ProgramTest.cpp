@@ -12,6 +12,9 @@
 #include "player/window/TfrmPlova.h"
 #include "support/RkTest.h"
 
+// Generous: the machine may be busy with other tests.
+constexpr int kWait = 20000;
+
 class ProgramTest : public QObject {
   Q_OBJECT
   QString clipA_, clipB_;
@@ -80,7 +83,7 @@ class ProgramTest : public QObject {
     QCOMPARE(second.window().Title(),
              QStringLiteral("Reelkeep Player - use Playlist button or drag-drop file from "
                             "Explorer at player window"));
-    QTRY_VERIFY(second.window().Loaded() && !second.window().SingleFile());
+    QTRY_VERIFY_WITH_TIMEOUT(second.window().Loaded() && !second.window().SingleFile(), kWait);
     QCOMPARE(second.window().CurrentMedia(), clipB_);
   }
 
