@@ -2,6 +2,7 @@
 
 #include <mpv/client.h>
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,10 @@ MpvCore::MpvCore(const Options& options, QObject* parent)
   set("audio-display", "no");
   set("stop-screensaver", "yes");
   set("hr-seek", "yes");
+  // Only local files are played: no helper programs or scripts for addresses.
+  set("ytdl", "no");
+  set("load-scripts", "no");
+  set("load-unsafe-playlists", "no");
   for (const auto& [name, value] : options.extra) set(name.constData(), value.constData());
   if (mpv_initialize(handle_) < 0) {
     mpv_terminate_destroy(handle_);
@@ -134,7 +139,10 @@ void MpvCore::setRenderReady() {
   }
 }
 
-void MpvCore::loadFile(const QString& path) {
+void MpvCore::loadFile(const QString& name) {
+  // An absolute path is always a local file to mpv; a text such as "http://..." from a list
+  // file must not become a network address.
+  const QString path = name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
   pendingPath_ = path;
   fileLoaded_ = false;
   eof_ = false;

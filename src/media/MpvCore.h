@@ -38,7 +38,8 @@ class MpvCore : public QObject {
   void setRenderReady();
   bool renderReady() const { return renderReady_; }
 
-  void loadFile(const QString& path);  // replaces whatever plays
+  // Replaces whatever plays. Names are local files (relative ones against the current folder).
+  void loadFile(const QString& path);
   void setPaused(bool paused);
   void stop();                  // unloads the file; the core stays idle
   void seekMs(qint64 ms);       // absolute, exact

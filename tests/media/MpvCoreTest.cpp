@@ -1,6 +1,7 @@
 // Playback through a real mpv core with null video and audio output: the operations the
 // players build on (load, pause, stop, exact seek, end of file, capture).
 #include <QApplication>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "media/MediaView.h"
@@ -128,6 +129,20 @@ class MpvCoreTest : public QObject {
     QVERIFY(endedFile.wait(kWait));
     QVERIFY(!core->isFileLoaded());
     QVERIFY(core->captureFrame().isNull());
+  }
+
+  // A list entry that looks like an address is still a (missing) local file.
+  void addressIsTakenAsLocalFile() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    auto core = makeCore();
+    QSignalSpy endedFile(core.get(), &MpvCore::fileEnded);
+    core->loadFile(QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(server.serverPort()));
+    QVERIFY(core->pendingPath().startsWith('/'));
+    QVERIFY(endedFile.wait(kWait));
+    QVERIFY(!core->isFileLoaded());
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(!server.waitForNewConnection(100));
   }
 
   void captureAtVideoSize() {
