@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "media/MediaView.h"
 #include "platform/Folders.h"
@@ -551,6 +553,20 @@ bool TfrmPlova::eventFilter(QObject* watched, QEvent* event) {
   if (watched == panel2_ && event->type() == QEvent::Resize) {
     Panel1Resize();
     return false;
+  }
+  // Without a native frame the window is resized from its outer edges.
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && windowHandle() && !IsMaximized()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint p = mapFromGlobal(mouse->globalPosition().toPoint());
+    constexpr int kEdge = 4;
+    Qt::Edges edges;
+    if (p.x() < kEdge) edges |= Qt::LeftEdge;
+    if (p.x() >= width() - kEdge) edges |= Qt::RightEdge;
+    if (p.y() < kEdge) edges |= Qt::TopEdge;
+    if (p.y() >= height() - kEdge) edges |= Qt::BottomEdge;
+    if (edges && mouse->button() == Qt::LeftButton && windowHandle()->startSystemResize(edges))
+      return true;
   }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QSlider>
 #include <QtTest>
 
@@ -371,6 +372,44 @@ class PlaybackTest : public QObject {
     w->EzRgnBtn6Click();
     QCOMPARE(shown, 1);
     QCOMPARE(list.SelectedIndex(), 1);
+  }
+
+  // Every control of the table is there under its name; every button shows its hint and
+  // carries an accessible name.
+  void controlsAndHints() {
+    auto w = makeWindow();
+    const QList<QPair<QString, QString>> hinted{
+        {"EzRgnBtn4", "Previous (PgDown on Keyboard)"},
+        {"EzRgnBtn1", "Play (P on Keyboard)"},
+        {"EzRgnBtn3", "Pause (Space on Keyboard)"},
+        {"EzRgnBtn2", "Stop (S on Keyboard)"},
+        {"EzRgnBtn8", "Next (PgUp on Keyboard)"},
+        {"EzRgnBtn6", "Show Playlist (L on Keyboard)"},
+        {"EzRgnBtn5", "Full Screen (F on Keyboard)"},
+        {"TrackBar1",
+         "M on Keyboard for Mute,\nmouse wheel or Up - Down\narrow keys on Keyboard\nfor "
+         "volume control"},
+        {"CheckBox2fffffffff", "Subtitle file must have\nsame name as video file name"}};
+    for (const auto& [name, hint] : hinted) {
+      auto* widget = w->findChild<QWidget*>(name);
+      QVERIFY2(widget, qPrintable(name));
+      QCOMPARE(widget->toolTip(), hint);
+    }
+    for (const char* name : {"GsWndCaptionPanel1", "Panel1", "RKPlayer", "Panel2", "QProgressBar1",
+                             "TranPanel1", "Label1", "EzRgnBtn7", "EzRgnBtn11", "PopupMenu1"})
+      QVERIFY2(w->findChild<QObject*>(name), name);
+    for (auto* button : w->findChildren<player::PictureButton*>()) {
+      QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+      QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+    }
+    QCOMPARE(w->ClockText(), QString(player::kClockZero));
+    QCOMPARE(w->VolumePosition(), 1000);
+    QVERIFY(w->mutedPicture()->isHidden());
+    QCOMPARE(w->minimumSize(), QSize(718, 556));
+    QStringList menu;
+    for (QAction* a : w->popupMenu()->actions()) menu << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(menu, (QStringList{"Associate With Supported File Types", "-", "Pan and scan", "-",
+                                "Fullscreen"}));
   }
 
   void subtitleBoxCallsHook() {
