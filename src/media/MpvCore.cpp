@@ -158,7 +158,6 @@ void MpvCore::loadFile(const QString& name) {
 void MpvCore::setPaused(bool paused) {
   if (!handle_) return;
   int flag = paused ? 1 : 0;
-  paused_ = paused;
   mpv_set_property_async(handle_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 

@@ -50,7 +50,7 @@ class MpvCore : public QObject {
   // State as last reported by mpv.
   bool isFileLoaded() const { return fileLoaded_; }
   bool eofReached() const { return eof_; }
-  bool isPaused() const { return paused_; }
+  bool isPaused() const { return paused_; }  // as mpv last reported it
   qint64 durationMs() const;
   // Current position, clamped to the duration; equals it once the end is reached.
   qint64 positionMs() const;

@@ -67,6 +67,7 @@ class MpvCoreTest : public QObject {
     core->loadFile(clip_);
     QVERIFY(loaded.wait(kWait));
     core->setPaused(true);
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
     core->seekMs(1480);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(core->positionMs() - 1480) <= 40, kWait);
     // Out of range seeks are kept within the file.
@@ -151,6 +152,7 @@ class MpvCoreTest : public QObject {
     core->loadFile(clip_);
     QVERIFY(loaded.wait(kWait));
     core->setPaused(true);
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
     core->seekMs(1000);
     QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(1000), kWait);
     QImage frame;
