@@ -181,6 +181,15 @@ class MpvCoreTest : public QObject {
       return lit * 64.0 / (shot.width() * shot.height());
     };
     QTRY_VERIFY_WITH_TIMEOUT(litShare() > 0.5, kWait);
+
+    // Letterbox: a 4:3 picture in a wide view keeps its shape, with black bars at the sides.
+    view.resize(480, 120);
+    auto barsAndPicture = [&view] {
+      const QImage shot = view.grab().toImage();
+      auto gray = [&shot](int x) { return qGray(shot.pixel(x, shot.height() / 2)); };
+      return gray(10) < 16 && gray(shot.width() - 10) < 16 && gray(shot.width() / 2 - 40) > 30;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(barsAndPicture(), kWait);
   }
 };
 
