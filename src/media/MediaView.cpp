@@ -1,0 +1,192 @@
+#include "media/MediaView.h"
+
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace media {
+
+namespace {
+MediaView::Config& defaultConfig() {
+  static MediaView::Config config;
+  return config;
+}
+
+MediaView::Mode resolveMode(MediaView::Mode mode) {
+  if (mode != MediaView::Mode::Auto) return mode;
+  // QOpenGLWidget cannot run on the offscreen platform.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    return MediaView::Mode::Software;
+  return MediaView::Mode::OpenGL;
+}
+
+void* getProcAddress(void*, const char* name) {
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  return ctx ? reinterpret_cast<void*>(ctx->getProcAddress(name)) : nullptr;
+}
+}  // namespace
+
+// The OpenGL drawing surface; owns the render context and frees it before the core goes.
+class GlSurface : public QOpenGLWidget {
+ public:
+  GlSurface(MpvCore* core, MediaView* view) : QOpenGLWidget(view), core_(core), view_(view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  ~GlSurface() override { freeContext(); }
+
+  void freeContext() {
+    if (!ctx_) return;
+    makeCurrent();
+    mpv_render_context_free(ctx_);
+    ctx_ = nullptr;
+    doneCurrent();
+  }
+
+ protected:
+  void initializeGL() override {
+    if (ctx_ || !core_->isValid()) return;
+    mpv_opengl_init_params gl{&getProcAddress, nullptr};
+    int advanced = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_create(&ctx_, core_->handle(), params) < 0) {
+      ctx_ = nullptr;
+      return;
+    }
+    mpv_render_context_set_update_callback(ctx_, &GlSurface::onUpdate, this);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeContext(); },
+        Qt::DirectConnection);
+    core_->setRenderReady();
+  }
+
+  void paintGL() override {
+    if (!ctx_) return;
+    const qreal dpr = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
+                       int(height() * dpr), 0};
+    int flip = 1;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                 {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context_render(ctx_, params);
+    emit view_->frameDrawn();
+  }
+
+ private:
+  static void onUpdate(void* ctx) {
+    auto* self = static_cast<GlSurface*>(ctx);
+    QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  }
+
+  MpvCore* core_;
+  MediaView* view_;
+  mpv_render_context* ctx_ = nullptr;
+};
+
+MediaView::MediaView(QWidget* parent) : MediaView(defaultConfig(), parent) {}
+
+MediaView::MediaView(const Config& config, QWidget* parent)
+    : QWidget(parent), mode_(resolveMode(config.mode)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  MpvCore::Options options;
+  options.output = mode_ == Mode::NullVideo ? MpvCore::Output::Null : MpvCore::Output::Render;
+  options.nullAudio = config.nullAudio;
+  options.extra = config.extra;
+  core_ = std::make_unique<MpvCore>(options, nullptr);
+  if (mode_ == Mode::OpenGL) {
+    gl_ = new GlSurface(core_.get(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gl_);
+  } else if (mode_ == Mode::Software) {
+    setUpSoftware();
+  }
+}
+
+MediaView::~MediaView() {
+  // The render context must go before the core.
+  delete gl_;
+  gl_ = nullptr;
+  if (swContext_) mpv_render_context_free(swContext_);
+  swContext_ = nullptr;
+  core_.reset();
+}
+
+void MediaView::setDefaultConfig(const Config& config) { defaultConfig() = config; }
+
+void MediaView::setUpSoftware() {
+  if (!core_->isValid()) return;
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+      {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&swContext_, core_->handle(), params) < 0) {
+    swContext_ = nullptr;
+    return;
+  }
+  mpv_render_context_set_update_callback(swContext_, &MediaView::onSoftwareUpdate, this);
+  core_->setRenderReady();
+}
+
+void MediaView::onSoftwareUpdate(void* ctx) {
+  auto* self = static_cast<MediaView*>(ctx);
+  if (!self->swQueued_.exchange(true))
+    QMetaObject::invokeMethod(self, &MediaView::renderSoftware, Qt::QueuedConnection);
+}
+
+void MediaView::renderSoftware() {
+  swQueued_ = false;
+  drawSoftware(false);
+}
+
+void MediaView::drawSoftware(bool force) {
+  if (!swContext_) return;
+  const bool newFrame = mpv_render_context_update(swContext_) & MPV_RENDER_UPDATE_FRAME;
+  if (!newFrame && !force) return;
+  const QSize size = this->size().expandedTo(QSize(16, 16));
+  if (swFrame_.size() != size) swFrame_ = QImage(size, QImage::Format_RGB32);
+  int sz[2] = {size.width(), size.height()};
+  size_t stride = static_cast<size_t>(swFrame_.bytesPerLine());
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, sz},
+                               {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+                               {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                               {MPV_RENDER_PARAM_SW_POINTER, swFrame_.bits()},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_render(swContext_, params) >= 0) {
+    update();
+    emit frameDrawn();
+  }
+}
+
+void MediaView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (mode_ == Mode::Software && !swFrame_.isNull() && core_->isFileLoaded())
+    p.drawImage(rect(), swFrame_);
+  else
+    p.fillRect(rect(), Qt::black);
+}
+
+void MediaView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Redraw the held frame at the new size.
+  if (mode_ == Mode::Software && swContext_)
+    QMetaObject::invokeMethod(
+        this, [this] { drawSoftware(true); }, Qt::QueuedConnection);
+}
+
+void MediaView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit doubleClicked();
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+}  // namespace media

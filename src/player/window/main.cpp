@@ -1,0 +1,49 @@
+// rkplayer: one player per user; later starts hand their files to the running one.
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <clocale>
+
+#include "player/startup/DataFolder.h"
+#include "player/startup/SingleInstance.h"
+#include "player/window/PlayerProgram.h"
+#include "player/window/PlayerTexts.h"
+#include "player/window/TfrmPlova.h"
+
+namespace {
+// Files named relative to this process's folder mean nothing to the running instance.
+QStringList absoluteParameters(const QStringList& args) {
+  QStringList out;
+  for (const QString& a : args) {
+    const QFileInfo info(a);
+    out << (info.isRelative() && info.exists() ? info.absoluteFilePath() : a);
+  }
+  return out;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The video view shares its OpenGL context; mpv needs the C numeric locale.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  app.setApplicationName(QStringLiteral("rkplayer"));
+  app.setApplicationDisplayName(QString::fromLatin1(player::kApplicationTitle));
+  app.setQuitOnLastWindowClosed(false);
+
+  const QStringList params = absoluteParameters(app.arguments().mid(1));
+  startup::SingleInstance instance;
+  try {
+    if (instance.AlreadyRunning(startup::kPlayerWindowClass, true, params)) return 0;
+  } catch (const startup::SharedMemError& error) {
+    QMessageBox::critical(nullptr, QString::fromLatin1(player::kApplicationTitle),
+                          QString::fromUtf8(error.what()));
+    return 1;
+  }
+
+  player::PlayerProgram program(params, startup::DataFolder());
+  instance.SetOnParameter(startup::kPlayerWindowClass,
+                          [&program](const QString& p) { program.window().HandleParameter(p); });
+  program.show();
+  return app.exec();
+}
