@@ -1,6 +1,6 @@
 #include "player/startup/PlayerSettings.h"
 
-#include "player/startup/ProfileFile.h"
+#include "platform/ProfileFile.h"
 
 namespace startup {
 
@@ -12,11 +12,11 @@ PlayerSettings PlayerSettings::InFolder(const QString& dataFolder) {
 
 QString PlayerSettings::ReadString(const QString& section, const QString& key,
                                    const QString& fallback) const {
-  return ReadProfileString(path_, section, key, fallback);
+  return platform::ReadProfileString(path_, section, key, fallback);
 }
 
 bool PlayerSettings::WriteString(const QString& section, const QString& key, const QString& value) {
-  return WriteProfileString(path_, section, key, value);
+  return platform::WriteProfileString(path_, section, key, value);
 }
 
 int PlayerSettings::ReadInteger(const QString& section, const QString& key, int fallback) const {

@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "platform/ProfileFile.h"
 #include "player/startup/PlayerSettings.h"
-#include "player/startup/ProfileFile.h"
 
 namespace startup {
 namespace {
@@ -137,12 +137,13 @@ bool ImportRegFile(const QString& regPath, const QString& settingsPath) {
   const int level = ReadLoadLevel(f.readAll());
   if (level < 0) return false;
   QDir().mkpath(QFileInfo(settingsPath).absolutePath());
-  return WriteProfileString(settingsPath, "General", "LoadLevel", QString::number(level));
+  return platform::WriteProfileString(settingsPath, "General", "LoadLevel", QString::number(level));
 }
 
 int StoredLoadLevel(const QString& settingsPath) {
   bool ok = false;
-  const int v = ReadProfileString(settingsPath, "General", "LoadLevel", QString()).toInt(&ok);
+  const int v =
+      platform::ReadProfileString(settingsPath, "General", "LoadLevel", QString()).toInt(&ok);
   return ok ? v : -1;
 }
 

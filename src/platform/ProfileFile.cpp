@@ -1,10 +1,10 @@
-#include "player/startup/ProfileFile.h"
+#include "platform/ProfileFile.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
-namespace startup {
+namespace platform {
 namespace {
 
 QStringList readLines(const QString& path) {
@@ -84,4 +84,4 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
   return f.commit();
 }
 
-}  // namespace startup
+}  // namespace platform

@@ -3,7 +3,7 @@
 // to case. Each write rewrites the file at once.
 #include <QString>
 
-namespace startup {
+namespace platform {
 
 QString ReadProfileString(const QString& path, const QString& section, const QString& key,
                           const QString& fallback);
@@ -11,4 +11,4 @@ QString ReadProfileString(const QString& path, const QString& section, const QSt
 bool WriteProfileString(const QString& path, const QString& section, const QString& key,
                         const QString& value);
 
-}  // namespace startup
+}  // namespace platform
