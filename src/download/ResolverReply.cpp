@@ -29,10 +29,11 @@ ResolvedVideo ParseResolverReply(const QString& reply) {
 }
 
 QString CleanTitle(const QString& title) {
-  // The order matters: "&amp;" and "&quot;" go before "quot" and the single characters.
-  static const QStringList removals = {"\t", "\n", "\r", "/", "\\", "&amp;",   "&quot;", "quot",
-                                       "\"", "'",  "?",  "%", "*",  ":",       "|",      "\"",
-                                       "<",  ">",  ";",  "!", "- ", "YouTube-"};
+  // The order matters: "&amp;" and "&quot;" go before "quot" and the single characters, and
+  // "YouTube-" before "- ", which would otherwise take the hyphen of a "YouTube- " prefix.
+  static const QStringList removals = {"\t", "\n", "\r", "/", "\\",       "&amp;", "&quot;", "quot",
+                                       "\"", "'",  "?",  "%", "*",        ":",     "|",      "\"",
+                                       "<",  ">",  ";",  "!", "YouTube-", "- "};
   QString t = title;
   for (const QString& r : removals) t.remove(r, Qt::CaseSensitive);
   qsizetype begin = 0;

@@ -22,6 +22,7 @@ bool TransferWorker::abortRequested() const { return owner_.abortUpTo_.load() >=
 void TransferWorker::begin(quint64 serial, const QString& url, const QString& fileName,
                            int idleTimeoutMs) {
   serial_ = serial;
+  idleTimeoutMs_ = idleTimeoutMs;
   received_ = 0;
   total_ = 0;
   bodyWanted_ = true;
@@ -112,16 +113,19 @@ void TransferWorker::onFinished() {
   if (!drain()) return;
   const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-  if (reply_->error() != QNetworkReply::NoError)
-    end(false, reply_->errorString());
-  else if (status < 200 || status >= 300)
+  const QNetworkReply::NetworkError error = reply_->error();
+  if (status != 0 && (status < 200 || status >= 300))
     end(false, QString("The server answered with status %1.").arg(status));
-  else if (!length.isValid())
-    end(false, "The server did not announce the file's length.");
-  else if (received_ != length.toLongLong())
+  else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    end(false, QString("Nothing arrived for %1 seconds.").arg(idleTimeoutMs_ / 1000.0));
+  else if (length.isValid() && received_ != length.toLongLong())
     end(false, QString("The transfer ended after %1 of %2 bytes.")
                    .arg(received_)
                    .arg(length.toLongLong()));
+  else if (error != QNetworkReply::NoError)
+    end(false, reply_->errorString() + ".");
+  else if (!length.isValid())
+    end(false, "The server did not announce the file's length.");
   else
     end(true, {});
 }

@@ -37,6 +37,7 @@ class TransferWorker : public QObject {
   quint64 serial_ = 0;
   qint64 received_ = 0;
   qint64 total_ = 0;
+  int idleTimeoutMs_ = 0;
   bool bodyWanted_ = true;
 };
 
