@@ -1,21 +1,29 @@
 #include "download/TransferWorker.h"
 
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
+#include <QSslSocket>
+#include <QTcpSocket>
 
 #include "download/HttpGetFile.h"
 #include "download/ResolverClient.h"
 
 namespace download {
 namespace {
-// Bounds what the network layer holds ahead of the file.
-constexpr qint64 kReadBufferSize = 1 << 20;
+constexpr int kMaxRedirects = 10;
+constexpr qsizetype kMaxHeadSize = 64 * 1024;
+// Bounds what the socket holds ahead of the file.
+constexpr qint64 kSocketBufferSize = 1 << 20;
+
+bool isWebScheme(const QString& scheme) { return scheme == "http" || scheme == "https"; }
 }  // namespace
 
-TransferWorker::TransferWorker(HttpGetFile& owner) : owner_(owner) {}
+TransferWorker::TransferWorker(HttpGetFile& owner) : owner_(owner), idle_(this) {
+  idle_.setSingleShot(true);
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    if (active_)
+      end(false, QString("Nothing arrived for %1 seconds.").arg(idleTimeoutMs_ / 1000.0));
+  });
+}
 
 bool TransferWorker::abortRequested() const { return owner_.abortUpTo_.load() >= serial_; }
 
@@ -24,9 +32,9 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
   serial_ = serial;
   idleTimeoutMs_ = idleTimeoutMs;
   received_ = 0;
-  total_ = 0;
-  bodyWanted_ = true;
-  if (!manager_) manager_ = new QNetworkAccessManager(this);
+  total_ = -1;
+  redirects_ = 0;
+  active_ = true;
 
   file_.setFileName(fileName);
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -37,62 +45,165 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
     end(false, "Cancelled.", true);
     return;
   }
-  // Media addresses come from outside: only web transfers, never local files or other schemes.
-  const QUrl address(url, QUrl::StrictMode);
-  const QString scheme = address.scheme().toLower();
-  if (url.isEmpty() || !address.isValid() || (scheme != "http" && scheme != "https") ||
-      address.host().isEmpty()) {
-    end(false, url.isEmpty() ? QString("The media address is empty.")
-                             : QString("The media address is not a web address."));
+  if (url.isEmpty()) {
+    end(false, "The media address is empty.");
     return;
   }
-
-  QNetworkRequest request(address);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserAgent));
-  request.setRawHeader("Accept", "*/*");
-  // The body is stored as sent: no transparent decompression that would change its length.
-  request.setRawHeader("Accept-Encoding", "identity");
-  request.setRawHeader("Cache-Control", "no-cache");
-  request.setRawHeader("Pragma", "no-cache");
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setTransferTimeout(idleTimeoutMs);
-
-  reply_ = manager_->get(request);
-  reply_->setReadBufferSize(kReadBufferSize);
-  connect(reply_, &QNetworkReply::readyRead, this, &TransferWorker::onReadyRead);
-  connect(reply_, &QNetworkReply::finished, this, &TransferWorker::onFinished);
+  // Media addresses come from outside: only web transfers, never local files or other schemes.
+  const QUrl address(url, QUrl::StrictMode);
+  if (!address.isValid() || !isWebScheme(address.scheme().toLower()) || address.host().isEmpty()) {
+    end(false, "The media address is not a web address.");
+    return;
+  }
+  connectTo(address);
 }
 
-void TransferWorker::checkAbort() {
-  if (reply_ && abortRequested()) end(false, "Cancelled.", true);
+bool TransferWorker::connectTo(const QUrl& url) {
+  dropSocket();
+  url_ = url;
+  head_.clear();
+  headDone_ = false;
+  const bool tls = url.scheme().toLower() == "https";
+  if (tls && !QSslSocket::supportsSsl()) {
+    end(false, "Secure connections are not available.");
+    return false;
+  }
+  socket_ = tls ? new QSslSocket(this) : new QTcpSocket(this);
+  socket_->setReadBufferSize(kSocketBufferSize);
+  connect(socket_, &QTcpSocket::readyRead, this, &TransferWorker::onReadyRead);
+  connect(socket_, &QTcpSocket::disconnected, this, &TransferWorker::onClosed);
+  connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+    if (e == QAbstractSocket::RemoteHostClosedError) return;  // disconnected() follows
+    onClosed();
+  });
+  if (tls) {
+    auto* ssl = static_cast<QSslSocket*>(socket_);
+    connect(ssl, &QSslSocket::encrypted, this, &TransferWorker::onConnected);
+    ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+  } else {
+    connect(socket_, &QTcpSocket::connected, this, &TransferWorker::onConnected);
+    socket_->connectToHost(url.host(), quint16(url.port(80)));
+  }
+  if (idleTimeoutMs_ > 0) idle_.start(idleTimeoutMs_);
+  return true;
 }
 
-void TransferWorker::shutdown() {
-  if (reply_) end(false, "Cancelled.", true);
+void TransferWorker::onConnected() {
+  if (!active_) return;
+  QByteArray target =
+      url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+  if (target.isEmpty()) target = "/";
+  QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':')) host = "[" + host + "]";
+  if (url_.port() != -1) host += ":" + QByteArray::number(url_.port());
+  // The body is stored as sent: no compression that would change its length.
+  const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                             "\r\nUser-Agent: " + kBrowserAgent +
+                             "\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
+                             "Cache-Control: no-cache\r\nPragma: no-cache\r\n"
+                             "Connection: close\r\n\r\n";
+  socket_->write(request);
 }
 
 void TransferWorker::onReadyRead() {
-  if (reply_) drain();
+  if (!active_ || !socket_) return;
+  if (idleTimeoutMs_ > 0) idle_.start(idleTimeoutMs_);
+  if (!headDone_ && !readHead()) return;
+  if (headDone_) drain();
+}
+
+// Reads and judges the reply's head. False while it is incomplete or once the transfer ended.
+bool TransferWorker::readHead() {
+  head_ += socket_->read(kMaxHeadSize + 4 - head_.size());
+  const qsizetype end = head_.indexOf("\r\n\r\n");
+  if (end < 0) {
+    if (head_.size() > kMaxHeadSize) this->end(false, "The server's answer is not HTTP.");
+    return false;
+  }
+  const QByteArray body = head_.mid(end + 4);
+  const QList<QByteArray> lines = head_.left(end).split('\n');
+  const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+  bool numeric = false;
+  const int status = statusLine.value(1).toInt(&numeric);
+  if (!statusLine.value(0).startsWith("HTTP/") || !numeric) {
+    this->end(false, "The server's answer is not HTTP.");
+    return false;
+  }
+  QByteArray location;
+  QByteArray length;
+  bool chunked = false;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray& line = lines[i];
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "location") location = value;
+    if (name == "content-length") length = value;
+    if (name == "transfer-encoding" && value.toLower() != "identity") chunked = true;
+  }
+
+  if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+      !location.isEmpty()) {
+    const QUrl next = url_.resolved(QUrl::fromEncoded(location));
+    const QString scheme = next.scheme().toLower();
+    if (++redirects_ > kMaxRedirects)
+      this->end(false, "Too many redirections.");
+    else if (!isWebScheme(scheme) || next.host().isEmpty())
+      this->end(false, "The server redirected to an address that is not a web address.");
+    else if (url_.scheme().toLower() == "https" && scheme == "http")
+      this->end(false, "The server redirected from a secure to an insecure address.");
+    else
+      connectTo(next);
+    return false;
+  }
+  if (status < 200 || status >= 300) {
+    this->end(false, QString("The server answered with status %1.").arg(status));
+    return false;
+  }
+  bool known = false;
+  const qint64 announced = length.toLongLong(&known);
+  if (chunked || !known || announced < 0) {
+    this->end(false, "The server did not announce the file's length.");
+    return false;
+  }
+  total_ = announced;
+  headDone_ = true;
+  head_.clear();
+
+  // What came with the head is the start of the body.
+  for (qsizetype at = 0; at < body.size() && received_ < total_;) {
+    if (abortRequested()) {
+      this->end(false, "Cancelled.", true);
+      return false;
+    }
+    const qint64 n =
+        qMin(qMin<qint64>(HttpGetFile::kBlockSize, body.size() - at), total_ - received_);
+    if (file_.write(body.constData() + at, n) != n) {
+      this->end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
+      return false;
+    }
+    at += n;
+    received_ += n;
+    postProgress();
+  }
+  if (received_ == total_) {
+    this->end(true, {});
+    return false;
+  }
+  return true;
 }
 
 // Moves what has arrived into the file, one block at a time. False once the transfer ended.
 bool TransferWorker::drain() {
-  const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status != 0 && (status < 200 || status >= 300)) bodyWanted_ = false;
-  const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-  total_ = length.isValid() ? length.toLongLong() : 0;
-  if (!bodyWanted_) {
-    reply_->skip(reply_->bytesAvailable());
-    return true;
-  }
   char block[HttpGetFile::kBlockSize];
-  while (reply_->bytesAvailable() > 0) {
+  while (socket_ && socket_->bytesAvailable() > 0) {
     if (abortRequested()) {
       end(false, "Cancelled.", true);
       return false;
     }
-    const qint64 n = reply_->read(block, sizeof block);
+    const qint64 want = qMin<qint64>(sizeof block, total_ - received_);
+    const qint64 n = socket_->read(block, want);
     if (n <= 0) break;
     if (file_.write(block, n) != n) {
       end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
@@ -100,34 +211,31 @@ bool TransferWorker::drain() {
     }
     received_ += n;
     postProgress();
+    if (received_ == total_) {
+      end(true, {});
+      return false;
+    }
   }
   return true;
 }
 
-void TransferWorker::onFinished() {
-  if (!reply_) return;
-  if (abortRequested()) {
-    end(false, "Cancelled.", true);
-    return;
-  }
-  if (!drain()) return;
-  const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-  const QNetworkReply::NetworkError error = reply_->error();
-  if (status != 0 && (status < 200 || status >= 300))
-    end(false, QString("The server answered with status %1.").arg(status));
-  else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-    end(false, QString("Nothing arrived for %1 seconds.").arg(idleTimeoutMs_ / 1000.0));
-  else if (length.isValid() && received_ != length.toLongLong())
-    end(false, QString("The transfer ended after %1 of %2 bytes.")
-                   .arg(received_)
-                   .arg(length.toLongLong()));
-  else if (error != QNetworkReply::NoError)
-    end(false, reply_->errorString() + ".");
-  else if (!length.isValid())
-    end(false, "The server did not announce the file's length.");
+void TransferWorker::onClosed() {
+  if (!active_ || !socket_) return;
+  const QString error = socket_->errorString();
+  if (headDone_ && !drain()) return;
+  if (!active_) return;
+  if (!headDone_)
+    end(false, head_.isEmpty() ? error + "." : QString("The server's answer ended early."));
   else
-    end(true, {});
+    end(false, QString("The transfer ended after %1 of %2 bytes.").arg(received_).arg(total_));
+}
+
+void TransferWorker::checkAbort() {
+  if (active_ && abortRequested()) end(false, "Cancelled.", true);
+}
+
+void TransferWorker::shutdown() {
+  if (active_) end(false, "Cancelled.", true);
 }
 
 void TransferWorker::postProgress() {
@@ -143,13 +251,19 @@ void TransferWorker::postProgress() {
       owner, [owner] { owner->deliverProgress(); }, Qt::QueuedConnection);
 }
 
+void TransferWorker::dropSocket() {
+  if (!socket_) return;
+  socket_->disconnect(this);
+  socket_->abort();
+  socket_->deleteLater();
+  socket_ = nullptr;
+}
+
 void TransferWorker::end(bool ok, const QString& reason, bool aborted) {
-  if (reply_) {
-    reply_->disconnect(this);
-    if (!reply_->isFinished()) reply_->abort();
-    reply_->deleteLater();
-    reply_ = nullptr;
-  }
+  if (!active_) return;
+  active_ = false;
+  idle_.stop();
+  dropSocket();
   const QString fileName = file_.fileName();
   const qint64 size = received_;
   if (file_.isOpen()) file_.close();

@@ -1,12 +1,14 @@
 #pragma once
-// The worker-thread side of HttpGetFile. Internal to the component.
+// The worker-thread side of HttpGetFile: one HTTP/1.1 GET on its own socket (TLS for https),
+// the body moved from the socket into the file block by block. Internal to the component.
+#include <QByteArray>
 #include <QFile>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 namespace download {
 
@@ -24,21 +26,29 @@ class TransferWorker : public QObject {
 
  private:
   bool abortRequested() const;
+  bool connectTo(const QUrl& url);
+  void onConnected();
   void onReadyRead();
-  void onFinished();
+  void onClosed();
+  bool readHead();
   bool drain();
   void postProgress();
   void end(bool ok, const QString& reason, bool aborted = false);
+  void dropSocket();
 
   HttpGetFile& owner_;
-  QNetworkAccessManager* manager_ = nullptr;
-  QPointer<QNetworkReply> reply_;
+  QTcpSocket* socket_ = nullptr;
+  QTimer idle_;
   QFile file_;
+  QUrl url_;
+  QByteArray head_;
+  bool headDone_ = false;
+  bool active_ = false;
+  int redirects_ = 0;
   quint64 serial_ = 0;
   qint64 received_ = 0;
-  qint64 total_ = 0;
+  qint64 total_ = -1;  // the announced length, -1 before the head or when none
   int idleTimeoutMs_ = 0;
-  bool bodyWanted_ = true;
 };
 
 }  // namespace download

@@ -85,6 +85,7 @@ class TestDownloadFlow : public QObject {
   void listCommandsRefusedWhileBusy();
   void removeOrClearDuringPause_data();
   void removeOrClearDuringPause();
+  void redirectIsFollowed();
   void transferFailures_data();
   void transferFailures();
 
@@ -435,6 +436,19 @@ void TestDownloadFlow::removeOrClearDuringPause() {
   QVERIFY(!timer10.isActive());
 }
 
+void TestDownloadFlow::redirectIsFollowed() {
+  Rig rig(out_);
+  HttpResponse moved{302, "moved"};
+  moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/real/file?x=1")));
+  media_["/short-link"] = moved;
+  media_["/real/file?x=1"] = HttpResponse{200, bodyOf(7000, 'd')};
+  rig.queue.Append("moved.mp4", media_server_->base() + "short-link");
+  rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
+  QCOMPARE(readFile(out_ + "moved.mp4"), bodyOf(7000, 'd'));
+  QCOMPARE(media_server_->requests().size(), 2);
+}
+
 void TestDownloadFlow::transferFailures_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<HttpResponse>("response");
@@ -447,12 +461,20 @@ void TestDownloadFlow::transferFailures_data() {
   stalled.announcedLength = 9000;
   stalled.stall = true;
   HttpResponse fileScheme;
+  HttpResponse chunked{200, "5\r\nhello\r\n0\r\n\r\n"};
+  chunked.announceLength = false;
+  chunked.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+  HttpResponse toFile{302, ""};
+  toFile.headers.append(qMakePair(QByteArray("Location"), QByteArray("file:///etc/passwd")));
   QTest::newRow("short body") << QByteArray("/short") << shortBody << "3000 of 9000 bytes";
   QTest::newRow("no announced length") << QByteArray("/nolength") << noLength << "length";
   QTest::newRow("error status") << QByteArray("/missing") << HttpResponse{404, "not here"}
                                 << "status 404";
   QTest::newRow("stalled server") << QByteArray("/stalled") << stalled << "Nothing arrived";
   QTest::newRow("empty media address") << QByteArray() << HttpResponse{} << "empty";
+  QTest::newRow("chunked body") << QByteArray("/chunked") << chunked << "length";
+  QTest::newRow("redirect to a local file")
+      << QByteArray("/tofile") << toFile << "not a web address";
   QTest::newRow("not a web address") << QByteArray("file") << fileScheme << "web address";
 }
 
