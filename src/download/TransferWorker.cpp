@@ -13,11 +13,14 @@ constexpr int kMaxRedirects = 10;
 constexpr qsizetype kMaxHeadSize = 64 * 1024;
 // Bounds what the socket holds ahead of the file.
 constexpr qint64 kSocketBufferSize = 1 << 20;
+// Blocks taken from the socket per read.
+constexpr qint64 kBlocksPerRead = 16;
 
 bool isWebScheme(const QString& scheme) { return scheme == "http" || scheme == "https"; }
 }  // namespace
 
-TransferWorker::TransferWorker(HttpGetFile& owner) : owner_(owner), idle_(this) {
+TransferWorker::TransferWorker(HttpGetFile& owner)
+    : owner_(owner), idle_(this), chunk_(kBlocksPerRead * HttpGetFile::kBlockSize, '\0') {
   idle_.setSingleShot(true);
   connect(&idle_, &QTimer::timeout, this, [this] {
     if (active_)
@@ -173,19 +176,9 @@ bool TransferWorker::readHead() {
 
   // What came with the head is the start of the body.
   for (qsizetype at = 0; at < body.size() && received_ < total_;) {
-    if (abortRequested()) {
-      this->end(false, "Cancelled.", true);
-      return false;
-    }
-    const qint64 n =
-        qMin(qMin<qint64>(HttpGetFile::kBlockSize, body.size() - at), total_ - received_);
-    if (file_.write(body.constData() + at, n) != n) {
-      this->end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
-      return false;
-    }
+    const qint64 n = qMin(qMin<qint64>(chunk_.size(), body.size() - at), total_ - received_);
+    if (!store(body.constData() + at, n)) return false;
     at += n;
-    received_ += n;
-    postProgress();
   }
   if (received_ == total_) {
     this->end(true, {});
@@ -194,27 +187,35 @@ bool TransferWorker::readHead() {
   return true;
 }
 
-// Moves what has arrived into the file, one block at a time. False once the transfer ended.
+// Moves what has arrived into the file. The socket is read a few blocks at a time to spare
+// system calls; each block is still reported, and a cancel is seen before the next read.
+// False once the transfer ended.
 bool TransferWorker::drain() {
-  char block[HttpGetFile::kBlockSize];
   while (socket_ && socket_->bytesAvailable() > 0) {
-    if (abortRequested()) {
-      end(false, "Cancelled.", true);
-      return false;
-    }
-    const qint64 want = qMin<qint64>(sizeof block, total_ - received_);
-    const qint64 n = socket_->read(block, want);
+    const qint64 want = qMin<qint64>(chunk_.size(), total_ - received_);
+    const qint64 n = socket_->read(chunk_.data(), want);
     if (n <= 0) break;
-    if (file_.write(block, n) != n) {
-      end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
-      return false;
-    }
-    received_ += n;
-    postProgress();
+    if (!store(chunk_.constData(), n)) return false;
     if (received_ == total_) {
       end(true, {});
       return false;
     }
+  }
+  return true;
+}
+
+bool TransferWorker::store(const char* data, qint64 size) {
+  if (abortRequested()) {
+    end(false, "Cancelled.", true);
+    return false;
+  }
+  if (file_.write(data, size) != size) {
+    end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
+    return false;
+  }
+  for (qint64 at = 0; at < size; at += HttpGetFile::kBlockSize) {
+    received_ += qMin<qint64>(HttpGetFile::kBlockSize, size - at);
+    postProgress();
   }
   return true;
 }

@@ -32,6 +32,7 @@ class TransferWorker : public QObject {
   void onClosed();
   bool readHead();
   bool drain();
+  bool store(const char* data, qint64 size);
   void postProgress();
   void end(bool ok, const QString& reason, bool aborted = false);
   void dropSocket();
@@ -39,6 +40,7 @@ class TransferWorker : public QObject {
   HttpGetFile& owner_;
   QTcpSocket* socket_ = nullptr;
   QTimer idle_;
+  QByteArray chunk_;
   QFile file_;
   QUrl url_;
   QByteArray head_;
