@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   args.addOption({"mib", "Body size in MiB.", "N", "1024"});
   args.addOption({"dir", "Folder for the downloaded files.", "FOLDER"});
   args.addOption({"null", "Write both bodies to /dev/null instead of files."});
-  args.addOption({"rounds", "Transfers of each kind; the best counts.", "N", "2"});
+  args.addOption({"rounds", "Transfers of each kind; the best counts.", "N", "3"});
   args.addHelpOption();
   args.process(app);
   const qint64 bytes = args.value("mib").toLongLong() << 20;

@@ -96,7 +96,7 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   addressBox_->installEventFilter(this);
 
   cancelNotice_ = new CancelNotice(optionsPanel);
-  cancelNotice_->setGeometry(0, 83, 270, 18);
+  cancelNotice_->setGeometry(0, 83, 274, 18);
   cancelNotice_->setVisible(queue_->CancelNoticeVisible());
   connect(cancelNotice_->link(), &CancelLink::clicked, this, &DownloadController::Label63Click);
 

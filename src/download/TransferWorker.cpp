@@ -39,8 +39,9 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
   redirects_ = 0;
   active_ = true;
 
+  // Unbuffered: what arrived is in the file at once, also when the program ends abruptly.
   file_.setFileName(fileName);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     end(false, QString("Cannot create the file (%1).").arg(file_.errorString()));
     return;
   }

@@ -83,6 +83,7 @@ class TestDownloadFlow : public QObject {
   void cancelDeletesFileAndGoRestarts();
   void stalledTransferIgnoresCancel();
   void listCommandsRefusedWhileBusy();
+  void exitKeepsPartialFile();
   void removeOrClearDuringPause_data();
   void removeOrClearDuringPause();
   void redirectIsFollowed();
@@ -396,6 +397,23 @@ void TestDownloadFlow::listCommandsRefusedWhileBusy() {
   QCOMPARE(rig.entry(0).Caption, QString("stalled.mp4"));
   QVERIFY(rig.queue.ClearList());
   QCOMPARE(rig.queue.model().count(), 0);
+}
+
+void TestDownloadFlow::exitKeepsPartialFile() {
+  Rig rig(out_);
+  HttpResponse stalled{200, bodyOf(6000, 'e')};
+  stalled.announcedLength = 100000;
+  stalled.stall = true;
+  media_["/stalled"] = stalled;
+  rig.queue.Append("partial.mp4", media_server_->base() + "stalled");
+  rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
+  QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(out_ + "partial.mp4").size(), qint64(6000), kWait);
+  rig.queue.ExitCleanup();
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.transfer.isRunning(), kWait);
+  QCOMPARE(readFile(out_ + "partial.mp4"), bodyOf(6000, 'e'));
+  QVERIFY(rig.prompts.messages.isEmpty());
+  media_server_->dropStalled();
 }
 
 void TestDownloadFlow::removeOrClearDuringPause_data() {
