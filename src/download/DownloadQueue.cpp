@@ -57,7 +57,7 @@ void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
     timer11_->start();
     return;
   }
-  if (model_.count() == 0) return;
+  if (currentTransferIndex_ >= model_.count()) return;
   const DownloadEntry& e = model_.entry(currentTransferIndex_);
   const qint64 position = e.ProgressPosition < totalSize ? qMin(received, totalSize) : totalSize;
   model_.setProgress(currentTransferIndex_, totalSize, position);
