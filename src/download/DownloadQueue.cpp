@@ -36,6 +36,9 @@ void DownloadQueue::prepare(int row) {
 void DownloadQueue::StartNext() {
   const int row = model_.firstWaiting();
   if (row < 0) return;
+  // A start now replaces the one pending after a completion; that one would start this
+  // transfer's file a second time.
+  timer10_->stop();
   state_.DownloadBusy = true;
   progressBarShown_ = false;
   downloadCancelRequested_ = false;

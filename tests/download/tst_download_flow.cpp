@@ -80,6 +80,7 @@ class TestDownloadFlow : public QObject {
   void overwriteQuestion();
   void goQueuesAndTransfers();
   void threeEntriesInOrderWithPause();
+  void goDuringPauseStartsAtOnce();
   void cancelDeletesFileAndGoRestarts();
   void stalledTransferIgnoresCancel();
   void listCommandsRefusedWhileBusy();
@@ -304,6 +305,24 @@ void TestDownloadFlow::threeEntriesInOrderWithPause() {
     QVERIFY(rig.state.DownloadBusy);
   }
   QVERIFY(!manual(rig.queue.Timer10()).isActive());
+}
+
+void TestDownloadFlow::goDuringPauseStartsAtOnce() {
+  Rig rig(out_);
+  for (int i = 0; i < 2; ++i) {
+    media_["/p" + QByteArray::number(i)] = HttpResponse{200, bodyOf(4000, char('p' + i))};
+    rig.queue.Append(QString("p%1.mp4").arg(i), media_server_->base() + QString("p%1").arg(i));
+  }
+  rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
+  auto& timer10 = manual(rig.queue.Timer10());
+  QVERIFY(timer10.isActive());
+  rig.flow.Go("");  // GO restarts the waiting entry at once
+  QVERIFY(rig.state.DownloadBusy);
+  QVERIFY(!timer10.isActive());
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(1), kWait);
+  QVERIFY(!timer10.tick());
+  QCOMPARE(media_server_->requests().size(), 2);
 }
 
 void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
