@@ -273,6 +273,9 @@ void TestDownloadFlow::goQueuesAndTransfers() {
   QCOMPARE(announced, qint64(body.size()));
   QCOMPARE(readFile(out_ + "He said yes.mp4"), body);
   QVERIFY(!manual(rig.queue.Timer10()).isActive());  // nothing waits
+  // The cancel notice must not appear after the transfer it belongs to.
+  QVERIFY(!manual(rig.queue.Timer11()).isActive());
+  QVERIFY(!rig.queue.CancelNoticeVisible());
   const HttpRequest& got = media_server_->requests().at(0);
   QCOMPARE(got.headers.value("accept"), QByteArray("*/*"));
   QVERIFY(got.headers.value("user-agent").startsWith("Mozilla/4.0 (compatible; MSIE 7.0"));
