@@ -1,17 +1,23 @@
-// glib names a struct member "signals", which Qt defines as a keyword macro.
-#include <libsecret/secret.h>
-
 #include "platform/Keyring.h"
+
+#include <libsecret/secret.h>
 
 namespace platform {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {"org.reelkeep.SettingsKey",
-                                 SECRET_SCHEMA_NONE,
-                                 {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {
+      "org.reelkeep.SettingsKey",
+      SECRET_SCHEMA_NONE,
+      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &s;
 }
 
@@ -35,9 +41,9 @@ QString KeyringLookup() {
 bool KeyringStore(const QString& value) {
   if (!keyringReachable()) return false;
   GError* error = nullptr;
-  const bool ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Reelkeep settings key",
-                                             value.toUtf8().constData(), nullptr, &error, "purpose",
-                                             "reelkeep-settings", nullptr);
+  const bool ok = secret_password_store_sync(
+      schema(), SECRET_COLLECTION_DEFAULT, "Reelkeep settings key", value.toUtf8().constData(),
+      nullptr, &error, "purpose", "reelkeep-settings", nullptr);
   if (error) g_error_free(error);
   return ok;
 }

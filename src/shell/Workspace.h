@@ -5,9 +5,9 @@
 namespace shell {
 
 struct Workspace {
-  QString OutputFolder;  // downloads and everything produced
-  QString ToolsFolder;   // ~/.local/share/Reelkeep/: reelkeep.ini
-  QString TempFolder;    // work files
+  QString OutputFolder;    // downloads and everything produced
+  QString ToolsFolder;     // ~/.local/share/Reelkeep/: reelkeep.ini
+  QString TempFolder;      // work files
   QString CoreExePath;     // ffmpeg
   QString FadeExePath;     // sox
   QString IndexitExePath;  // flvmeta

@@ -19,19 +19,19 @@ QString writeScript(const QString& name, const QByteArray& script);
 
 }  // namespace rktest
 
-#define RK_TEST_MAIN(TestClass)                     \
-  int main(int argc, char** argv) {                 \
-    rktest::isolateEnvironment();                   \
-    QCoreApplication app(argc, argv);               \
-    TestClass tc;                                   \
-    return QTest::qExec(&tc, argc, argv);           \
+#define RK_TEST_MAIN(TestClass)           \
+  int main(int argc, char** argv) {       \
+    rktest::isolateEnvironment();         \
+    QCoreApplication app(argc, argv);     \
+    TestClass tc;                         \
+    return QTest::qExec(&tc, argc, argv); \
   }
 
 // For tests that need widgets; include <QApplication> before using it.
-#define RK_TEST_GUI_MAIN(TestClass)                 \
-  int main(int argc, char** argv) {                 \
-    rktest::isolateEnvironment();                   \
-    QApplication app(argc, argv);                   \
-    TestClass tc;                                   \
-    return QTest::qExec(&tc, argc, argv);           \
+#define RK_TEST_GUI_MAIN(TestClass)       \
+  int main(int argc, char** argv) {       \
+    rktest::isolateEnvironment();         \
+    QApplication app(argc, argv);         \
+    TestClass tc;                         \
+    return QTest::qExec(&tc, argc, argv); \
   }

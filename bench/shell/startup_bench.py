@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Time from process start to the main window shown, median of several runs.
+
+Usage: bench/shell/startup_bench.py [path/to/reelkeep] [runs]
+Runs under the current display, or on the offscreen platform when there is none.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def one_run(exe, env):
+    start = time.perf_counter()
+    proc = subprocess.Popen([exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    for line in proc.stdout:
+        if line.startswith(b"reelkeep: shown"):
+            elapsed = time.perf_counter() - start
+            break
+    else:
+        raise SystemExit("reelkeep ended without showing its window")
+    proc.wait(timeout=30)
+    return elapsed * 1000.0
+
+
+def main():
+    exe = sys.argv[1] if len(sys.argv) > 1 else "build/release/src/app/reelkeep"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/share",
+                   XDG_CONFIG_HOME=home + "/config", XDG_RUNTIME_DIR=home,
+                   RK_EXIT_AFTER_SHOW="1", RK_CONNECTION_CHECK_ADDRESS="http://127.0.0.1:9/")
+        if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
+            env["QT_QPA_PLATFORM"] = "offscreen"
+        times = [one_run(exe, env) for _ in range(runs)]
+    print(f"reelkeep start to window shown: median {statistics.median(times):.1f} ms "
+          f"(min {min(times):.1f}, max {max(times):.1f}, {runs} runs, "
+          f"platform {env.get('QT_QPA_PLATFORM', 'xcb')})")
+
+
+if __name__ == "__main__":
+    main()

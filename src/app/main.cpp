@@ -1,0 +1,45 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Controllers.h"
+#include "shell/TForm1.h"
+#include "shell/TMainInstance.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Reelkeep");
+  QApplication::setApplicationDisplayName(shell::TForm1::kCaption);
+  QApplication::setWindowIcon(QIcon(":/shell/icon.svg"));
+
+  // A second copy brings the running one to the front and ends before it writes anything.
+  shell::TMainInstance guard;
+  if (!guard.BecomeFirst()) return 0;
+
+  shell::TForm1::Services services;
+  services.terminate = [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  shell::TForm1 window(&app::MakeController, services);
+  QObject::connect(&guard, &shell::TMainInstance::RaiseRequested, &window,
+                   qOverload<>(&shell::TForm1::BringToFront));
+
+  // For the start-up benchmark: report when the window is shown, then leave.
+  if (qEnvironmentVariableIsSet("RK_EXIT_AFTER_SHOW")) {
+    QObject::connect(&window, &shell::TForm1::shown, &app, [] {
+      std::printf("reelkeep: shown\n");
+      std::fflush(stdout);
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+  }
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,269 @@
+#include "convert/ConvertBatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+
+#include "convert/AdvancedTimer.h"
+#include "convert/OutputFormats.h"
+#include "convert/PresetTranslation.h"
+#include "convert/ToolRunner.h"
+#include "platform/Processes.h"
+#include "shell/TextFormats.h"
+
+namespace convert {
+
+namespace {
+// Ticks an output may stay empty (or missing) before the conversion counts as failed.
+constexpr int kEmptyTicksAllowed = 12;
+
+QString sameFileKey(const QString& path) {
+  const QFileInfo fi(path);
+  const QString canonical = fi.canonicalFilePath();
+  if (!canonical.isEmpty()) return canonical;
+  const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+  return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
+}
+}  // namespace
+
+OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, int formatIndex) {
+  const OutputFormat& format = OutputFormats()[formatIndex];
+  const QString ext = QLatin1String(format.extension);
+  const QString transcoderExt = formatIndex == kAacFormat ? QStringLiteral(".m4a") : ext;
+  const QString base = shell::NamePart(QFileInfo(source).fileName());
+  OutputPaths p{outputFolder + base + transcoderExt, outputFolder + base + ext};
+  const QString src = sameFileKey(source);
+  if (sameFileKey(p.watched) == src || sameFileKey(p.final) == src) {
+    // Never write over the input.
+    const QString other = base + QStringLiteral("_converted");
+    p = {outputFolder + other + transcoderExt, outputFolder + other + ext};
+  }
+  return p;
+}
+
+ConvertBatch::ConvertBatch(shell::WindowState& state, shell::Workspace& workspace, QObject* parent)
+    : QObject(parent), state_(state), workspace_(workspace) {
+  cleanupTimer_.setInterval(1000);
+  connect(&cleanupTimer_, &QTimer::timeout, this, &ConvertBatch::Timer9Timer);
+}
+
+ConvertBatch::~ConvertBatch() = default;
+
+void ConvertBatch::setCleanupInterval(int ms) { cleanupTimer_.setInterval(ms); }
+
+void ConvertBatch::setFormatIndex(int index) {
+  if (index >= 0 && index < kFormatCount) formatIndex_ = index;
+}
+
+void ConvertBatch::showMessage(const QString& text) {
+  if (message_) message_(text);
+}
+
+bool ConvertBatch::AddFile(const QString& path) {
+  const ProbeResult probe = ProbeDuration(workspace_.InfoExePath, path);
+  if (probe.status == ProbeResult::NotATime) {
+    showMessage(probe.errorMessage);
+    return false;
+  }
+  if (!probe.ok()) {
+    showMessage(QString::fromLatin1(kBadFileHeader));
+    return false;
+  }
+  entries_.append(
+      {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
+  emit entriesChanged();
+  return true;
+}
+
+void ConvertBatch::DropFiles(const QStringList& paths) {
+  if (state_.ActiveMode != shell::Mode::Convert) return;
+  for (const QString& path : paths) {
+    if (!IsConvertibleExtension(path)) continue;
+    const ProbeResult probe = ProbeDuration(workspace_.InfoExePath, path);
+    if (probe.status == ProbeResult::NotATime) {
+      showMessage(probe.errorMessage);
+      return;
+    }
+    if (!probe.ok()) {
+      // The files after an unreadable one are not looked at.
+      showMessage(QStringLiteral("Cannot process file ") + path +
+                  QStringLiteral(" Bad file header! Please use different file."));
+      return;
+    }
+    entries_.append(
+        {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
+    emit entriesChanged();
+  }
+}
+
+void ConvertBatch::RemoveFile(int row) {
+  if (!removeFileEnabled_ || row < 0 || row >= entries_.size()) return;
+  entries_.removeAt(row);
+  emit entriesChanged();
+}
+
+void ConvertBatch::setControls(bool formatBox, bool addFile, bool removeFile) {
+  formatBoxEnabled_ = formatBox;
+  addFileEnabled_ = addFile;
+  removeFileEnabled_ = removeFile;
+  emit controlsChanged();
+}
+
+void ConvertBatch::setIdle() {
+  state_.ConversionBusy = false;
+  emit idle();
+}
+
+void ConvertBatch::go() {
+  if (state_.ConversionBusy || cleanupTimer_.isActive()) return;
+  if (entries_.isEmpty()) {
+    formatBoxEnabled_ = true;
+    emit controlsChanged();
+    setIdle();
+    return;
+  }
+  const OutputFormat& format = OutputFormats()[formatIndex_];
+  int index = -1;
+  for (int i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].status != QLatin1String(kConversionComplete)) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) {
+    setControls(true, true, true);
+    setIdle();
+    return;
+  }
+
+  ConvertEntry& entry = entries_[index];
+  currentIndex_ = index;
+  output_ = OutputPathsFor(entry.path, workspace_.OutputFolder, formatIndex_);
+  const qint64 expected = static_cast<qint64>(entry.duration * format.rate * 1024);
+  entry.hasProgress = true;
+  entry.progressPos = 0;
+  entry.progressMax = 0;
+  emit entryChanged(index);
+
+  setControls(false, true, false);
+  state_.ConversionBusy = true;
+
+  transcoder_ =
+      ShellExec(workspace_.CoreExePath,
+                TranscoderArgs(entry.path, QLatin1String(format.preset), output_.watched));
+
+  monitor_ = new TAdvancedTimer(this);
+  monitor_->setBuddy(output_.watched);
+  monitor_->setMessage(QString::number(expected));
+  monitor_->setInterval(monitorInterval_);
+  monitor_->setOnTimer([this](TAdvancedTimer* t) { MyTimerEventHandlerConversion(t); });
+  pollCount_ = 0;
+  // The end of the transcoder is worth a tick at once rather than up to 500 ms later.
+  if (transcoder_) {
+    TAdvancedTimer* m = monitor_;
+    connect(
+        transcoder_, &QProcess::finished, m, [m] { m->fire(); }, Qt::QueuedConnection);
+  }
+}
+
+bool ConvertBatch::transcoderEnded() const {
+  return !transcoder_ || transcoder_->state() == QProcess::NotRunning;
+}
+
+void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
+  if (timer != monitor_ || !timer->Enabled()) return;
+  // A tool wait (duration probe of a file added meanwhile) holds the ticks back.
+  if (IsWaitingForTool()) return;
+  if (entries_.isEmpty() || currentIndex_ < 0 || currentIndex_ >= entries_.size()) return;
+
+  const QFileInfo file(timer->Buddy());
+  const bool exists = file.exists();
+  const qint64 size = exists ? file.size() : 0;
+
+  if (exists) {
+    bool ok = false;
+    const qint64 expected = timer->Message().toLongLong(&ok);
+    ConvertEntry& entry = entries_[currentIndex_];
+    // The bar counts in 32 bits: an expected size beyond that shows no progress.
+    entry.progressMax = ok && expected <= std::numeric_limits<qint32>::max() ? expected : 0;
+    entry.progressPos = entry.progressPos < entry.progressMax ? size : entry.progressMax;
+    emit entryChanged(currentIndex_);
+  }
+
+  ++pollCount_;
+  if (pollCount_ > kEmptyTicksAllowed && size == 0) {
+    failConversion({output_.watched});
+    return;
+  }
+  // Finished only when the transcoder has ended: a pause in its writing is no end.
+  if (size > 0 && transcoderEnded()) {
+    completeConversion(timer);
+    return;
+  }
+  lastPolledSize_ = size;
+}
+
+void ConvertBatch::failConversion(const QStringList& toDelete) {
+  monitor_->setEnabled(false);
+  ConvertEntry& entry = entries_[currentIndex_];
+  entry.hasProgress = false;
+  emit entryChanged(currentIndex_);
+  showMessage(QString::fromLatin1(kBadFileHeader));
+  platform::KillProcessByName(workspace_.CoreExePath);
+  transcoder_ = nullptr;
+  cleanupPaths_ = toDelete;
+  cleanupTimer_.start();
+  releaseMonitor();
+}
+
+void ConvertBatch::Timer9Timer() {
+  bool gone = true;
+  for (const QString& path : std::as_const(cleanupPaths_)) {
+    QFile::remove(path);
+    if (QFileInfo::exists(path)) gone = false;
+  }
+  if (!gone) return;  // the dying transcoder may still hold it: next tick
+  cleanupTimer_.stop();
+  cleanupPaths_.clear();
+  setControls(true, true, true);
+  setIdle();
+}
+
+void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
+  timer->setEnabled(false);
+  const int index = currentIndex_;
+  if (formatIndex_ == kAacFormat && output_.watched != output_.final) {
+    QFile::remove(output_.final);
+    QFile::rename(output_.watched, output_.final);
+  }
+  if (formatIndex_ == kFlvFormat)
+    ShellExecWait(workspace_.IndexitExePath, {QStringLiteral("-U"), output_.final});
+
+  const qint64 finalSize = FileSizeOf(output_.final);
+  if (finalSize <= 0) {
+    // Not converted after all: say so and unlock the panel as a failed run does.
+    failConversion({output_.watched, output_.final});
+    return;
+  }
+
+  ConvertEntry& entry = entries_[index];
+  entry.progressPos = entry.progressMax;
+  entry.hasProgress = false;
+  entry.status = QString::fromLatin1(kConversionComplete);
+  emit entryChanged(index);
+  lastPolledSize_ = finalSize;
+  transcoder_ = nullptr;
+  releaseMonitor();
+  setControls(true, true, true);
+  state_.ConversionBusy = false;
+  go();
+}
+
+void ConvertBatch::releaseMonitor() {
+  // The monitor may be inside its own tick: delete it once that has returned.
+  if (monitor_) monitor_->deleteLater();
+  monitor_ = nullptr;
+}
+
+}  // namespace convert

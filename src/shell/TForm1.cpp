@@ -1,0 +1,415 @@
+#include "shell/TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+
+#include "platform/Firewall.h"
+#include "platform/Folders.h"
+#include "platform/Processes.h"
+#include "shell/OutputFolderRule.h"
+#include "shell/PictureButton.h"
+#include "shell/PreviewPanel.h"
+#include "shell/TXNetDetect.h"
+#include "shell/WorkspaceSetup.h"
+
+// Pictures live in a static library: register them before first use.
+static void initShellResources() { Q_INIT_RESOURCE(shell); }
+
+namespace shell {
+namespace {
+
+constexpr QRgb kPanelColour = qRgb(117, 120, 129);   // 8484981
+constexpr QRgb kGroupColour = qRgb(88, 88, 98);      // 6445144
+constexpr QRgb kEditColour = qRgb(166, 166, 166);    // 10921638
+constexpr QRgb kWindowColour = qRgb(220, 220, 220);  // 14474460
+
+QString windowStyleSheet() {
+  return QString(
+             "QWidget { font-family: Tahoma, 'DejaVu Sans', sans-serif; font-size: 8pt; }"
+             "QFrame#Panel1, QFrame#Panel3, QFrame#Panel4, QFrame#Panel6, QFrame#Panel5,"
+             " QWidget#Panel2 { background: %1; border-radius: 6px; color: white; }"
+             "QGroupBox { background: %2; color: white; border: 1px solid #9aa0b0;"
+             " border-radius: 6px; margin-top: 8px; padding-top: 6px; }"
+             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
+             "QLabel { color: white; background: transparent; }"
+             "QLineEdit, QComboBox { background: %3; color: black; }"
+             "QRadioButton { color: white; background: transparent; }"
+             "QFrame#Panel9 { background: %2; border: 2px solid #f4c542; border-radius: 4px; }"
+             "QLabel#Label3, QLabel#Label4, QLabel#Label69 { color: #cfe3ff;"
+             " text-decoration: underline; }")
+      .arg(QColor(kPanelColour).name(), QColor(kGroupColour).name(), QColor(kEditColour).name());
+}
+
+QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& title) {
+  auto* box = new QGroupBox(title, parent);
+  box->setObjectName(name);
+  box->setGeometry(6, 6, 487, 285);
+  return box;
+}
+
+QFrame* makeOptionsPanel(QWidget* parent, const char* name) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setGeometry(40, 432, 609, 105);
+  return panel;
+}
+
+void defaultMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, TForm1::kCaption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace
+
+TForm1::TForm1(const ControllerFactory& factory, Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), services_(std::move(services)) {
+  if (!services_.terminate) services_.terminate = [] { std::_Exit(0); };
+  if (!services_.browseForFolder) {
+    services_.browseForFolder = [this](const QString& caption, QString* chosen) {
+      const QString dir = QFileDialog::getExistingDirectory(this, caption, workspace_.OutputFolder,
+                                                            QFileDialog::ShowDirsOnly);
+      if (dir.isEmpty()) return false;
+      *chosen = dir;
+      return true;
+    };
+  }
+  if (!services_.showMessage)
+    services_.showMessage = [this](const QString& t) { defaultMessage(this, t); };
+
+  initShellResources();
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  setFixedSize(850, 586);
+  setStyleSheet(windowStyleSheet());
+
+  // Created with the window's components: the first check starts at once.
+  XNetDetect_ = new TXNetDetect(this);
+  XNetDetect_->SetEnabled(false);
+  XNetDetect_->SetTimeOut(1000);
+  XNetDetect_->SetInterval(3000);
+  connect(XNetDetect_, &TXNetDetect::OnConnectionStatus, this, &TForm1::XNetDetectConnectionStatus);
+
+  buildFrame();
+  buildPanels(factory);
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildFrame() {
+  auto* minimize = new PictureButton(":/shell/minimize.svg", "Minimize", this);
+  minimize->setObjectName("EzRgnBtn3");
+  minimize->setGeometry(767, 11, 24, 23);
+  connect(minimize, &QAbstractButton::clicked, this, &TForm1::EzRgnBtn1Click);
+  auto* close = new PictureButton(":/shell/close.svg", "Close", this);
+  close->setObjectName("EzRgnBtn4");
+  close->setGeometry(791, 11, 24, 23);
+  connect(close, &QAbstractButton::clicked, this, &TForm1::EzRgnBtn2Click);
+
+  // The web links act once the web panel exists.
+  int x = 20;
+  for (auto [name, text] : {std::pair{"Label3", "Upload Video"},
+                            std::pair{"Label4", "Video Search"}, std::pair{"Label69", "Contact"}}) {
+    auto* link = new QLabel(text, this);
+    link->setObjectName(name);
+    link->setCursor(Qt::PointingHandCursor);
+    link->adjustSize();
+    link->move(x, 7);
+    x += link->width() + 18;
+  }
+
+  struct PanelButton {
+    const char* name;
+    const char* picture;
+    const char* hint;
+    int left;
+    void (TForm1::*slot)();
+  };
+  for (const PanelButton& b :
+       {PanelButton{"EzRgnBtn6", ":/shell/download.svg", "Download", 281, &TForm1::EzRgnBtn6Click},
+        PanelButton{"EzRgnBtn8", ":/shell/convert.svg", "Convert", 414, &TForm1::EzRgnBtn8Click},
+        PanelButton{"EzRgnBtn9", ":/shell/ringtone.svg", "Ringtone", 547, &TForm1::EzRgnBtn9Click},
+        PanelButton{"EzRgnBtn10", ":/shell/edit.svg", "Edit", 680, &TForm1::EzRgnBtn10Click}}) {
+    auto* button = new PictureButton(b.picture, b.hint, this);
+    button->setObjectName(b.name);
+    button->setGeometry(b.left, 62, 128, 51);
+    connect(button, &QAbstractButton::clicked, this, b.slot);
+  }
+
+  goButton_ = new PictureButton(":/shell/go.svg", "GO", this);
+  goButton_->setObjectName("EzRgnBtn11");
+  goButton_->setGeometry(668, 452, 139, 72);
+  connect(goButton_, &QAbstractButton::clicked, this, &TForm1::ImageButton1Click);
+
+  preview_ = new PreviewPanel(this);
+  preview_->move(33, 123);
+}
+
+void TForm1::buildPanels(const ControllerFactory& factory) {
+  auto* workArea = new QWidget(this);
+  workArea->setObjectName("Panel2");
+  workArea->setGeometry(317, 122, 498, 300);
+
+  const struct {
+    Mode mode;
+    const char* box;
+    const char* title;
+    const char* options;
+  } layout[] = {
+      {Mode::Download, "GroupBox2", "Download Video", "Panel1"},
+      {Mode::Convert, "GroupBox1", "Convert Video (right click to add file)", "Panel3"},
+      {Mode::Ringtone, "GroupBox4", "Make Ringtone From Media File", "Panel4"},
+      {Mode::Edit, "GroupBox5", "Edit Video", "Panel6"},
+  };
+  for (const auto& l : layout) {
+    QGroupBox* box = makeGroupBox(workArea, l.box, l.title);
+    QFrame* options = makeOptionsPanel(this, l.options);
+    box->installEventFilter(this);
+    panels_[l.mode] = {box, options};
+  }
+
+  // The output-folder button lives on the Download options panel.
+  auto* folderButton = new PictureButton(":/shell/folder.svg", "Select output folder",
+                                         panels_[Mode::Download].second);
+  folderButton->setObjectName("EzRgnBtn18");
+  folderButton->setGeometry(570, 44, 31, 33);
+  connect(folderButton, &QAbstractButton::clicked, this, &TForm1::EzRgnBtn18Click);
+
+  webPanel_ = new QWidget(this);
+  webPanel_->setObjectName("Panel10");
+  webPanel_->setGeometry(32, 121, 783, 417);
+  webPanel_->setAutoFillBackground(true);
+  webPanel_->hide();
+  userName_ = new QLineEdit(webPanel_);
+  userName_->setObjectName("Edit12");
+  password_ = new QLineEdit(webPanel_);
+  password_->setObjectName("Edit13");
+  password_->setEchoMode(QLineEdit::Password);
+
+  busyNotice_ = new QFrame(this);
+  busyNotice_->setObjectName("Panel9");
+  busyNotice_->setGeometry(297, 280, 265, 41);
+  busyCaption_ = new QLabel(busyNotice_);
+  busyCaption_->setGeometry(6, 1, 253, 13);
+  busyCaption_->setStyleSheet("font-weight: bold;");
+  busyLine1_ = new QLabel("Working, please wait...", busyNotice_);
+  busyLine1_->setObjectName("Label22");
+  busyLine1_->setGeometry(6, 14, 253, 13);
+  busyLine2_ = new QLabel("processing file...", busyNotice_);
+  busyLine2_->setObjectName("Label23");
+  busyLine2_->setGeometry(6, 27, 253, 13);
+  busyNotice_->hide();
+
+  for (const auto& l : layout) {
+    if (!factory) break;
+    std::unique_ptr<PanelController> c = factory(l.mode, *this);
+    if (!c) continue;
+    c->populate(panels_[l.mode].first, panels_[l.mode].second);
+    controllers_[l.mode] = std::move(c);
+  }
+}
+
+void TForm1::FormCreate() {
+  platform::FirewallAuthorize();  // nothing to register on Linux; the outcome is not used
+  Workspace found = FindWorkspaceFolders();
+  workspace_.TempFolder = found.TempFolder;
+  setAcceptDrops(true);
+  workspace_.OutputFolder = found.OutputFolder;
+  workspace_.ToolsFolder = found.ToolsFolder;
+  CreateWorkspaceFolders(workspace_);
+  LocateTools(workspace_);
+
+  settings_ = std::make_unique<Settings>(SettingsPath(workspace_));
+  workspace_.OutputFolder = settings_->OutputFolder(workspace_.OutputFolder);
+  preview_->volumeSlider()->setValue(settings_->Volume());
+  userName_->setText(settings_->UserName());
+  password_->setText(settings_->Password());
+
+  BringToFront(Mode::Download);
+  RemoveWavWorkFiles(workspace_.TempFolder);
+
+  const QStringList missing = MissingTools(workspace_);
+  if (!missing.isEmpty()) {
+    QTimer::singleShot(0, this, [this, missing] {
+      services_.showMessage(
+          "These programs were not found, so the panels that need them cannot "
+          "work:\n\n" +
+          missing.join("\n") + "\n\nInstall them with apt-get.");
+    });
+  }
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (firstShow_) {
+    firstShow_ = false;
+    FormShow();
+  }
+}
+
+void TForm1::FormShow() {
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(0, 0, width(), height()), 15, 15);
+  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  emit shown();
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(kWindowColour));
+  static QSvgRenderer background(QStringLiteral(":/shell/background.svg"));
+  background.render(&p, rect());
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  // Any close other than the close button writes nothing and removes nothing.
+  e->accept();
+}
+
+void TForm1::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) FormMouseDown();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      qobject_cast<QGroupBox*>(watched)) {
+    FormMouseDown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormMouseDown() {
+  if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+  QStringList paths;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  e->acceptProposedAction();
+  if (PanelController* c = controller(Mode::Convert)) c->filesDropped(paths);
+}
+
+PanelController* TForm1::controller(Mode mode) const {
+  auto it = controllers_.find(mode);
+  return it == controllers_.end() ? nullptr : it->second.get();
+}
+
+void TForm1::EzRgnBtn6Click() { switcher_.SwitchToDownload(); }
+void TForm1::EzRgnBtn8Click() { switcher_.SwitchToConvert(); }
+void TForm1::EzRgnBtn9Click() { switcher_.SwitchToRingtone(); }
+void TForm1::EzRgnBtn10Click() { switcher_.SwitchToEdit(); }
+
+void TForm1::ImageButton1Click() {
+  const Mode target = switcher_.GoTarget();
+  if (target == Mode::None) return;
+  if (PanelController* c = controller(target)) c->go();
+}
+
+void TForm1::EzRgnBtn18Click() {
+  if (state_.DownloadBusy || state_.ConversionBusy) return;
+  const QString windowsName = platform::WindowsFolder();
+  const QString programFilesName = platform::ProgramFilesFolder();
+  QString chosen;
+  if (!services_.browseForFolder("Select Output Folder", &chosen)) return;
+  const QString value = OutputFolderValue(chosen);
+  if (IsSystemFolder(value, windowsName, programFilesName)) {
+    services_.showMessage(kSystemFolderMessage);
+    return;  // the old folder stays in force
+  }
+  workspace_.OutputFolder = value;
+  settings_->SetOutputFolder(value);
+}
+
+void TForm1::EzRgnBtn1Click() { showMinimized(); }
+
+void TForm1::EzRgnBtn2Click() {
+  QFile::remove(workspace_.TempFolder + "open.bat");
+  QFile::remove(workspace_.TempFolder + "duration_time.txt");
+  for (auto& [mode, c] : controllers_) c->exitCleanup();
+  settings_->SetVolume(preview_->volumeSlider()->value());
+  settings_->SetOutputFolder(workspace_.OutputFolder);
+  settings_->SetUserName(userName_->text());
+  settings_->SetPassword(password_->text());
+  RemoveWavWorkFiles(workspace_.TempFolder);
+  platform::KillProcessByName(workspace_.CoreExePath);
+  services_.terminate();
+}
+
+void TForm1::XNetDetectConnectionStatus(bool) { state_.Connected = true; }
+
+void TForm1::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm1::showBusyNotice(const QString& caption, const QString& line1, const QString& line2) {
+  busyCaption_->setText(caption);
+  busyLine1_->setText(line1);
+  busyLine2_->setText(line2);
+  busyNotice_->show();
+  busyNotice_->raise();
+  busyNotice_->repaint();
+}
+
+void TForm1::hideBusyNotice() { busyNotice_->hide(); }
+
+void TForm1::HideWebPanel() { webPanel_->hide(); }
+
+void TForm1::BringToFront(Mode mode) {
+  auto it = panels_.find(mode);
+  if (it == panels_.end()) return;
+  for (auto& [m, p] : panels_) {
+    p.first->setVisible(m == mode);
+    p.second->setVisible(m == mode);
+  }
+  it->second.first->raise();
+  it->second.second->raise();
+}
+
+void TForm1::StopPreview() {
+  for (auto& [mode, c] : controllers_)
+    if (auto* h = dynamic_cast<ResetHooks*>(c.get())) h->StopPreview();
+}
+
+void TForm1::StopRingtone() {
+  for (auto& [mode, c] : controllers_)
+    if (auto* h = dynamic_cast<ResetHooks*>(c.get())) h->StopRingtone();
+}
+
+void TForm1::ClearWaveform() {
+  for (auto& [mode, c] : controllers_)
+    if (auto* h = dynamic_cast<ResetHooks*>(c.get())) h->ClearWaveform();
+}
+
+void TForm1::ZeroSliders() {
+  preview_->positionBar()->setValue(0);
+  for (auto& [mode, c] : controllers_)
+    if (auto* h = dynamic_cast<ResetHooks*>(c.get())) h->ZeroSliders();
+}
+
+}  // namespace shell

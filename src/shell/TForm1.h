@@ -1,0 +1,119 @@
+#pragma once
+// The main window: a borderless 850x586 frame with four panels, the shared preview, the GO button
+// and the web panel. It composes one PanelController per panel and forwards to them.
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "shell/ModeSwitcher.h"
+#include "shell/PanelController.h"
+#include "shell/Settings.h"
+#include "shell/WindowState.h"
+#include "shell/Workspace.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QFrame;
+
+namespace shell {
+
+class PictureButton;
+class PreviewPanel;
+class TXNetDetect;
+
+class TForm1 : public QWidget, public PanelHost, private PanelView, private ResetHooks {
+  Q_OBJECT
+ public:
+  // Makes the controller of one panel; may return null for a panel that has none yet.
+  using ControllerFactory = std::function<std::unique_ptr<PanelController>(Mode, PanelHost&)>;
+
+  // What tests substitute.
+  struct Services {
+    std::function<void()> terminate;  // ends the process at once, code 0
+    std::function<bool(const QString& caption, QString* chosen)> browseForFolder;
+    std::function<void(const QString& text)> showMessage;  // OK-only message box
+  };
+
+  explicit TForm1(const ControllerFactory& factory, Services services = {},
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // PanelHost
+  WindowState& state() override { return state_; }
+  Workspace& workspace() override { return workspace_; }
+  Settings& settings() override { return *settings_; }
+  QWidget* window() override { return this; }
+  void switchToDownload() override { EzRgnBtn6Click(); }
+  void showBusyNotice(const QString& caption, const QString& line1, const QString& line2) override;
+  void hideBusyNotice() override;
+
+  PanelController* controller(Mode mode) const;
+  PreviewPanel* previewPanel() const { return preview_; }
+  QWidget* webPanel() const { return webPanel_; }
+  // Reports the window as shown once (for the start-up benchmark).
+  static constexpr const char* kCaption = "The Reelkeep - Video Downloader & Converter";
+
+ public slots:
+  void EzRgnBtn6Click();     // Download
+  void EzRgnBtn8Click();     // Convert
+  void EzRgnBtn9Click();     // Ringtone
+  void EzRgnBtn10Click();    // Edit
+  void ImageButton1Click();  // GO
+  void EzRgnBtn18Click();    // output folder
+  void EzRgnBtn1Click();     // minimise
+  void EzRgnBtn2Click();     // exit through the close button
+  void XNetDetectConnectionStatus(bool isConnected);
+  // Restores and raises the window (a second start asked for it).
+  void BringToFront();
+
+ signals:
+  void shown();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void buildFrame();
+  void buildPanels(const ControllerFactory& factory);
+  void FormMouseDown();
+
+  // PanelView
+  void HideWebPanel() override;
+  void BringToFront(Mode mode) override;
+  // ResetHooks: forwarded to the panels that implement them.
+  void StopPreview() override;
+  void StopRingtone() override;
+  void ClearWaveform() override;
+  void ZeroSliders() override;
+
+  Services services_;
+  WindowState state_;
+  Workspace workspace_;
+  std::unique_ptr<Settings> settings_;
+  ModeSwitcher switcher_{state_, *this, *this};
+  TXNetDetect* XNetDetect_ = nullptr;
+  std::map<Mode, std::unique_ptr<PanelController>> controllers_;
+  std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
+  PreviewPanel* preview_ = nullptr;
+  QWidget* webPanel_ = nullptr;
+  QLineEdit* userName_ = nullptr;  // Edit12
+  QLineEdit* password_ = nullptr;  // Edit13
+  QFrame* busyNotice_ = nullptr;   // Panel9
+  QLabel* busyCaption_ = nullptr;
+  QLabel* busyLine1_ = nullptr;  // Label22
+  QLabel* busyLine2_ = nullptr;  // Label23
+  PictureButton* goButton_ = nullptr;
+  bool firstShow_ = true;
+};
+
+}  // namespace shell

@@ -1,0 +1,368 @@
+// The Convert batch and its conversion monitor, with fake transcoders whose behaviour the tests
+// control. Ticks are driven by hand (the timers get intervals far beyond a test's length).
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "convert/AdvancedTimer.h"
+#include "convert/ConvertBatch.h"
+#include "convert/OutputFormats.h"
+#include "convert/ToolRunner.h"
+#include "platform/Processes.h"
+#include "support/RkTest.h"
+
+using namespace convert;
+
+namespace {
+// Shell prelude for the fakes: $in is the input, $out the output (the last argument).
+const QByteArray kArgs =
+    "#!/bin/sh\nprev=\nfor a; do [ \"$prev\" = -i ] && in=\"$a\"; prev=\"$a\"; out=\"$a\"; done\n";
+
+constexpr int kManual = 24 * 3600 * 1000;
+
+int running() { return platform::ProcessTracker::instance().runningCount(); }
+}  // namespace
+
+class TestConvertMonitor : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString out_;
+  QString src_;
+  shell::WindowState state_;
+  shell::Workspace ws_;
+  QStringList messages_;
+  std::unique_ptr<ConvertBatch> batch_;
+
+  QString source(const QString& name, const QByteArray& content = "source data") {
+    const QString path = src_ + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return path;
+  }
+  void useTranscoder(const QByteArray& body) {
+    ws_.CoreExePath = rktest::writeScript("fake-ffmpeg", kArgs + body);
+  }
+  // Ticks until the monitor is gone (completion or failure), at most `limit` times.
+  void tickUntilDone(int limit = 20) {
+    for (int i = 0; i < limit && batch_->monitor(); ++i) {
+      QTRY_COMPARE(running(), 0);
+      if (batch_->monitor()) batch_->monitor()->fire();
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    out_ = dir_.path() + "/out/";
+    src_ = dir_.path() + "/src/";
+    QDir().mkpath(out_);
+    QDir().mkpath(src_);
+    ws_.OutputFolder = out_;
+    ws_.TempFolder = dir_.path() + "/";
+    ws_.InfoExePath = rktest::writeScript("fake-mediainfo", "#!/bin/sh\necho 00:00:04.250\n");
+    ws_.IndexitExePath = rktest::writeScript("fake-flvmeta", "#!/bin/sh\nexit 0\n");
+  }
+
+  void init() {
+    messages_.clear();
+    state_ = shell::WindowState{};
+    state_.ActiveMode = shell::Mode::Convert;
+    batch_ = std::make_unique<ConvertBatch>(state_, ws_);
+    batch_->setMessageSink([this](const QString& m) { messages_ << m; });
+    batch_->setMonitorInterval(kManual);
+    batch_->setCleanupInterval(kManual);
+    for (const QString& f : QDir(out_).entryList(QDir::Files)) QFile::remove(out_ + f);
+  }
+
+  void cleanup() {
+    platform::KillProcessByName(ws_.CoreExePath);
+    batch_.reset();
+  }
+
+  // The expected size is duration x rate x 1024 and drives the bar.
+  void startsWithExpectedSize() {
+    useTranscoder("printf 12345 > \"$out\"\n");
+    QVERIFY(batch_->AddFile(source("clip.tar.gz.avi")));
+    QCOMPARE(batch_->entries()[0].duration, 5);
+    batch_->setFormatIndex(2);  // MP3
+    batch_->go();
+    QVERIFY(state_.ConversionBusy);
+    QVERIFY(!batch_->formatBoxEnabled());
+    QVERIFY(!batch_->removeFileEnabled());
+    QVERIFY(batch_->addFileEnabled());
+    QCOMPARE(batch_->currentOutput().watched, out_ + "clip.tar.gz.mp3");
+    QCOMPARE(batch_->monitor()->Message(), QString::number(qint64(5 * 16.0 * 1024)));
+    QCOMPARE(batch_->monitor()->Interval(), kManual);
+    tickUntilDone();
+    const ConvertEntry& e = batch_->entries()[0];
+    QCOMPARE(e.status, QString(kConversionComplete));
+    QVERIFY(!e.hasProgress);
+    QVERIFY(!state_.ConversionBusy);
+    QVERIFY(batch_->formatBoxEnabled() && batch_->removeFileEnabled());
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // Output empty, or never created: the 13th tick fails, the transcoder is ended, the cleanup
+  // timer deletes the output and only then unlocks the panel.
+  void emptyOutputFails_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty file") << QByteArray(": > \"$out\"\nexec sleep 60\n");
+    QTest::newRow("never created") << QByteArray("exec sleep 60\n");
+  }
+  void emptyOutputFails() {
+    QFETCH(QByteArray, body);
+    useTranscoder(body);
+    batch_->AddFile(source("a.avi"));
+    batch_->AddFile(source("b.avi"));
+    batch_->go();
+    QCOMPARE(running(), 1);
+    for (int tick = 1; tick <= 12; ++tick) {
+      batch_->monitor()->fire();
+      QVERIFY2(batch_->monitor(), qPrintable(QString("failed at tick %1").arg(tick)));
+    }
+    QVERIFY(messages_.isEmpty());
+    batch_->monitor()->fire();  // 13th
+    QVERIFY(!batch_->monitor());
+    QCOMPARE(messages_,
+             QStringList{"Cannot process this file! Bad file header! Please use different file."});
+    QTRY_COMPARE(running(), 0);
+    QCOMPARE(batch_->entries()[0].status, QString(kPending));
+    QVERIFY(!batch_->entries()[0].hasProgress);
+    QVERIFY(batch_->cleanupPending());
+    QVERIFY(state_.ConversionBusy);  // until the output is gone
+    batch_->go();                    // still locked: nothing starts
+    QCOMPARE(running(), 0);
+
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    batch_->Timer9Timer();
+    QVERIFY(!QFileInfo::exists(out_ + "a.avi"));
+    QVERIFY(!QFileInfo::exists(batch_->currentOutput().watched));
+    QVERIFY(!state_.ConversionBusy);
+    QVERIFY(!batch_->cleanupPending());
+    QCOMPARE(idle.count(), 1);
+    QVERIFY(batch_->formatBoxEnabled() && batch_->removeFileEnabled());
+    // The batch stopped: the second entry was not started.
+    QCOMPARE(batch_->entries()[1].status, QString(kPending));
+  }
+
+  // A transcoder that stops writing for a while has not finished: only its end finishes it.
+  void pauseInWritingIsNotTheEnd() {
+    const QString release = dir_.path() + "/release";
+    useTranscoder("printf abc > \"$out\"\nwhile [ ! -e '" + release.toUtf8() +
+                  "' ]; do sleep 0.05; done\nprintf def >> \"$out\"\n");
+    batch_->AddFile(source("p.avi"));
+    batch_->go();
+    const QString out = batch_->currentOutput().watched;
+    QTRY_COMPARE(FileSizeOf(out), qint64(3));
+    for (int i = 0; i < 4; ++i) batch_->monitor()->fire();
+    QVERIFY(batch_->monitor());
+    QCOMPARE(batch_->entries()[0].status, QString(kPending));
+    QCOMPARE(batch_->entries()[0].progressPos, qint64(3));
+    QVERIFY(state_.ConversionBusy);
+
+    QFile(release).open(QIODevice::WriteOnly);
+    tickUntilDone();
+    QFile::remove(release);
+    QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+    QCOMPARE(FileSizeOf(out), qint64(6));
+  }
+
+  // Entries convert top to bottom; one added while the batch runs is converted in its turn;
+  // GO during the batch changes nothing.
+  void batchOrderAndGoWhileBusy() {
+    const QString log = dir_.path() + "/order.log";
+    QFile::remove(log);
+    useTranscoder("basename \"$in\" >> '" + log.toUtf8() + "'\ncat \"$in\" > \"$out\"\n");
+    batch_->AddFile(source("one.avi"));
+    batch_->AddFile(source("two.avi"));
+    batch_->setFormatIndex(1);  // AVI
+    batch_->go();
+    TAdvancedTimer* first = batch_->monitor();
+    batch_->go();  // busy
+    QCOMPARE(batch_->monitor(), first);
+    QCOMPARE(batch_->currentIndex(), 0);
+    QVERIFY(batch_->AddFile(source("three.avi")));
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    tickUntilDone(50);
+    QCOMPARE(idle.count(), 1);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
+             (QStringList{"one.avi", "two.avi", "three.avi"}));
+    for (const ConvertEntry& e : batch_->entries())
+      QCOMPARE(e.status, QString(kConversionComplete));
+    QVERIFY(QFileInfo::exists(out_ + "three.avi"));
+
+    // A later GO finds nothing pending and just ends.
+    batch_->go();
+    QVERIFY(!batch_->monitor());
+    QVERIFY(!state_.ConversionBusy);
+  }
+
+  void emptyListGo() {
+    batch_->go();
+    QVERIFY(!batch_->monitor());
+    QVERIFY(!state_.ConversionBusy);
+  }
+
+  // AAC is written as .m4a and renamed; FLV goes through the metadata tool; a tool that spoils
+  // the output at the end is a failure, not "Conversion Complete", and unlocks the panel.
+  void completionSteps() {
+    useTranscoder("printf data > \"$out\"\n");
+    batch_->AddFile(source("song.avi"));
+    batch_->setFormatIndex(kAacFormat);
+    batch_->go();
+    QCOMPARE(batch_->currentOutput().watched, out_ + "song.m4a");
+    tickUntilDone();
+    QVERIFY(QFileInfo::exists(out_ + "song.aac"));
+    QVERIFY(!QFileInfo::exists(out_ + "song.m4a"));
+
+    const QString seen = dir_.path() + "/flvmeta-args";
+    const QString oldIndexit = ws_.IndexitExePath;
+    ws_.IndexitExePath = rktest::writeScript("spoiling-flvmeta",
+                                             "#!/bin/sh\nprintf '%s|' \"$@\" > '" + seen.toUtf8() +
+                                                 "'\nfor a; do f=\"$a\"; done\n: > \"$f\"\n");
+    init();
+    batch_->AddFile(source("movie.avi"));
+    batch_->setFormatIndex(kFlvFormat);
+    batch_->go();
+    tickUntilDone();
+    ws_.IndexitExePath = oldIndexit;
+    QFile args(seen);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(args.readAll(), ("-U|" + out_ + "movie.flv|").toUtf8());
+    QCOMPARE(messages_, QStringList{QString(kBadFileHeader)});
+    QCOMPARE(batch_->entries()[0].status, QString(kPending));
+    QVERIFY(state_.ConversionBusy);
+    batch_->Timer9Timer();
+    QVERIFY(!state_.ConversionBusy);
+    QVERIFY(batch_->formatBoxEnabled());
+    QVERIFY(!QFileInfo::exists(out_ + "movie.flv"));
+  }
+
+  // Sizes are 64-bit: an output of 3 GiB (sparse) completes; its expected size is beyond 32 bits
+  // and the bar shows no progress.
+  void largeOutputCompletes() {
+    ws_.InfoExePath = rktest::writeScript("fake-mediainfo-long", "#!/bin/sh\necho 23:00:00.000\n");
+    useTranscoder("truncate -s 3G \"$out\"\n");
+    batch_->AddFile(source("big.avi"));
+    ws_.InfoExePath = rktest::writeScript("fake-mediainfo", "#!/bin/sh\necho 00:00:04.250\n");
+    batch_->setFormatIndex(11);  // MOV, 590 KiB/s
+    batch_->go();
+    const QString out = batch_->currentOutput().watched;
+    tickUntilDone();
+    QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+    QCOMPARE(FileSizeOf(out), qint64(3) << 30);
+    QCOMPARE(batch_->entries()[0].progressMax, qint64(0));
+    QFile::remove(out);
+  }
+
+  // A source in the output folder with the target's extension is not written over.
+  void outputPaths_data() {
+    QTest::addColumn<QString>("source");  // relative to the test folder
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("watched");  // relative to the output folder
+    QTest::addColumn<QString>("final");
+    QTest::newRow("elsewhere") << "src/a.b.mp3" << 2 << "a.b.mp3"
+                               << "a.b.mp3";
+    QTest::newRow("same folder, other extension") << "out/a.avi" << 2 << "a.mp3"
+                                                  << "a.mp3";
+    QTest::newRow("own output") << "out/a.mp3" << 2 << "a_converted.mp3"
+                                << "a_converted.mp3";
+    QTest::newRow("AAC over an m4a source") << "out/a.m4a" << kAacFormat << "a_converted.m4a"
+                                            << "a_converted.aac";
+    QTest::newRow("AAC over an aac source") << "out/a.aac" << kAacFormat << "a_converted.m4a"
+                                            << "a_converted.aac";
+    QTest::newRow("AAC elsewhere") << "src/a.aac" << kAacFormat << "a.m4a"
+                                   << "a.aac";
+    QTest::newRow("through another spelling") << "out/../out/./a.wav" << 3 << "a_converted.wav"
+                                              << "a_converted.wav";
+  }
+  void outputPaths() {
+    QFETCH(QString, source);
+    QFETCH(int, format);
+    QFETCH(QString, watched);
+    QFETCH(QString, final);
+    const QString src = dir_.path() + "/" + source;
+    QFile f(src);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const OutputPaths p = OutputPathsFor(src, out_, format);
+    QFile::remove(src);
+    QCOMPARE(p.watched, out_ + watched);
+    QCOMPARE(p.final, out_ + final);
+  }
+
+  void ownOutputKeepsTheSource() {
+    useTranscoder("cat \"$in\" \"$in\" > \"$out\"\n");
+    const QString src = out_ + "tune.mp3";
+    QFile f(src);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("original");
+    f.close();
+    batch_->AddFile(src);
+    batch_->setFormatIndex(2);
+    batch_->go();
+    tickUntilDone();
+    QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+    QFile again(src);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), QByteArray("original"));
+    QCOMPARE(FileSizeOf(out_ + "tune_converted.mp3"), qint64(16));
+  }
+
+  // The failure ends the transcoder this program started, not another program's copy of it.
+  void failureEndsOnlyOurTranscoder() {
+    useTranscoder("exec sleep 60\n");
+    QProcess other;
+    other.start(ws_.CoreExePath, {"-i", "x", "y"});
+    QVERIFY(other.waitForStarted());
+    batch_->AddFile(source("k.avi"));
+    batch_->go();
+    for (int i = 0; i < 13 && batch_->monitor(); ++i) batch_->monitor()->fire();
+    QVERIFY(!batch_->monitor());
+    QTRY_COMPARE(running(), 0);
+    QCOMPARE(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+  }
+
+  // While a tool is waited for (the probe of a file added during the batch) no tick runs; the
+  // conversion completes after the wait.
+  void noTickDuringAToolWait() {
+    useTranscoder("printf 12345 > \"$out\"\n");
+    batch_->setMonitorInterval(20);
+    batch_->AddFile(source("w1.avi"));
+    bool changedDuringWait = false;
+    connect(batch_.get(), &ConvertBatch::entryChanged, this,
+            [&] { changedDuringWait = changedDuringWait || IsWaitingForTool(); });
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    batch_->go();
+    const QString slowInfo = ws_.InfoExePath;
+    ws_.InfoExePath =
+        rktest::writeScript("slow-mediainfo", "#!/bin/sh\nsleep 0.6\necho 00:00:01.000\n");
+    QVERIFY(batch_->AddFile(source("w2.avi")));
+    ws_.InfoExePath = slowInfo;
+    QVERIFY(!changedDuringWait);
+    QCOMPARE(batch_->entries()[0].status, QString(kPending));
+    QTRY_COMPARE(idle.count(), 1);
+    QCOMPARE(batch_->entries()[1].status, QString(kConversionComplete));
+  }
+
+  // The real timers also drive a conversion to its end.
+  void realTimers() {
+    useTranscoder("printf 12345 > \"$out\"\n");
+    batch_->setMonitorInterval(100);
+    batch_->AddFile(source("t.avi"));
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    batch_->go();
+    QTRY_COMPARE(idle.count(), 1);
+    QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+  }
+};
+
+RK_TEST_MAIN(TestConvertMonitor)
+#include "test_convert_monitor.moc"
