@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -84,8 +85,16 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   // The Download options panel; the window puts the output-folder button at its right.
   auto* urlLabel =
       new QLabel("Video URL (Copy URL from your browser, click to paste)", optionsPanel);
-  urlLabel->move(0, 25);
-  urlLabel->adjustSize();
+  // One line left of the help frame (x 275): a wide font is stepped down to fit. The window's
+  // style sheet sets the fonts, so the size goes in as a style sheet too.
+  urlLabel->ensurePolished();
+  QFont labelFont = urlLabel->font();
+  while (QFontMetrics(labelFont).horizontalAdvance(urlLabel->text()) > 272 &&
+         labelFont.pointSizeF() > 6)
+    labelFont.setPointSizeF(labelFont.pointSizeF() - 0.5);
+  if (labelFont != urlLabel->font())
+    urlLabel->setStyleSheet(QString("font-size: %1pt;").arg(labelFont.pointSizeF()));
+  urlLabel->setGeometry(0, 25, 274, QFontMetrics(labelFont).height() + 2);
 
   addressBox_ = new QLineEdit(optionsPanel);
   addressBox_->setObjectName("Edit1");
