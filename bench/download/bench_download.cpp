@@ -1,0 +1,148 @@
+// Downloads one large body from a local server through the download queue and its transfer
+// component, and the same body with curl, and prints throughput and peak memory of both.
+//   bench_download [--mib N] [--dir FOLDER] [--rounds N]
+// The target files go into FOLDER (default: a temporary folder) and are removed afterwards.
+#include <sys/resource.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "download/DownloadQueue.h"
+
+namespace {
+
+long peakKiB(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_maxrss;
+}
+
+// Seconds for one transfer through the queue, or -1 when it did not complete.
+double transferOnce(const QString& url, const QString& file) {
+  shell::WindowState state;
+  download::HttpGetFile transfer;
+  download::QueueHooks hooks;
+  hooks.outputFolder = [&] { return QFileInfo(file).absolutePath() + "/"; };
+  download::DownloadQueue queue(state, transfer, download::QtTimers(), hooks);
+  QEventLoop loop;
+  bool ok = false;
+  QObject::connect(&transfer, &download::HttpGetFile::doneFile, [&] {
+    ok = true;
+    loop.quit();
+  });
+  QObject::connect(&transfer, &download::HttpGetFile::failed, [&](const QString& reason, bool) {
+    std::fprintf(stderr, "transfer failed: %s\n", qPrintable(reason));
+    loop.quit();
+  });
+  queue.Append(QFileInfo(file).fileName(), url);
+  QElapsedTimer clock;
+  clock.start();
+  queue.StartNext();
+  loop.exec();
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  if (file != "/dev/null") QFile::remove(file);
+  return ok ? seconds : -1;
+}
+
+// The child's own peak (VmHWM), read while it runs: a forked child's rusage would also count
+// the parent's pages from before the exec.
+long childPeakKiB(qint64 pid) {
+  QFile status(QString("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+double curlOnce(const QString& url, const QString& file, long* peak) {
+  QProcess curl;
+  QElapsedTimer clock;
+  clock.start();
+  curl.start("curl", {"-s", "-f", "-o", file, url});
+  if (!curl.waitForStarted()) return -1;
+  const qint64 pid = curl.processId();
+  while (!curl.waitForFinished(10)) *peak = qMax(*peak, childPeakKiB(pid));
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  if (file != "/dev/null") QFile::remove(file);
+  return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0 ? seconds : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser args;
+  args.addOption({"mib", "Body size in MiB.", "N", "1024"});
+  args.addOption({"dir", "Folder for the downloaded files.", "FOLDER"});
+  args.addOption({"null", "Write both bodies to /dev/null instead of files."});
+  args.addOption({"rounds", "Transfers of each kind; the best counts.", "N", "3"});
+  args.addHelpOption();
+  args.process(app);
+  const qint64 bytes = args.value("mib").toLongLong() << 20;
+  const int rounds = qMax(1, args.value("rounds").toInt());
+  QTemporaryDir temp;
+  const QString dir = args.isSet("dir") ? args.value("dir") : temp.path();
+  const bool toNull = args.isSet("null");
+  auto target = [&](const QString& name) {
+    return toNull ? QString("/dev/null") : dir + "/" + name;
+  };
+
+  QProcess server;
+  server.start("python3", {QString(RK_BENCH_DIR) + "/serve_body.py"});
+  if (!server.waitForReadyRead(10000)) {
+    std::fprintf(stderr, "the local server did not start\n");
+    return 1;
+  }
+  const QString base = QString("http://127.0.0.1:%1/").arg(server.readLine().trimmed());
+  const QString url = base + QString::number(bytes);
+
+  // A small transfer first: its peak memory is the baseline that a large one must not exceed
+  // by much.
+  transferOnce(base + QString::number(16 << 20), target("warmup.bin"));
+  const long baseline = peakKiB(RUSAGE_SELF);
+
+  double ours = 1e300;
+  double theirs = 1e300;
+  long curlPeak = 0;
+  for (int i = 0; i < rounds; ++i) {
+    // Alternate who goes first, so that neither always meets the other's dirty pages.
+    double c = 0;
+    double o = 0;
+    if (i % 2 == 0) {
+      c = curlOnce(url, target("curl.bin"), &curlPeak);
+      o = transferOnce(url, target("reelkeep.bin"));
+    } else {
+      o = transferOnce(url, target("reelkeep.bin"));
+      c = curlOnce(url, target("curl.bin"), &curlPeak);
+    }
+    if (c < 0 || o < 0) {
+      std::fprintf(stderr, "a transfer failed\n");
+      server.kill();
+      server.waitForFinished();
+      return 1;
+    }
+    theirs = qMin(theirs, c);
+    ours = qMin(ours, o);
+  }
+  const long oursPeak = peakKiB(RUSAGE_SELF);
+  server.kill();
+  server.waitForFinished();
+
+  const double mib = double(bytes) / (1 << 20);
+  std::printf("body: %.0f MiB, best of %d, written to %s\n", mib, rounds,
+              toNull ? "/dev/null" : qPrintable(dir));
+  std::printf("%-22s %10s %12s %14s\n", "", "seconds", "MiB/s", "peak RSS MiB");
+  std::printf("%-22s %10.3f %12.1f %14.1f\n", "HttpGetFile + queue", ours, mib / ours,
+              oursPeak / 1024.0);
+  std::printf("%-22s %10.3f %12.1f %14.1f\n", "curl", theirs, mib / theirs, curlPeak / 1024.0);
+  std::printf("throughput ratio: %.1f%% of curl (target: at least 90%%)\n", 100.0 * theirs / ours);
+  std::printf("peak RSS after a 16 MiB transfer: %.1f MiB; after %.0f MiB: %.1f MiB\n",
+              baseline / 1024.0, mib, oursPeak / 1024.0);
+  return 0;
+}

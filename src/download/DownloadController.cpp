@@ -1,0 +1,169 @@
+#include "download/DownloadController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "download/CancelNotice.h"
+#include "download/MessageBoxPrompts.h"
+#include "download/ProgressCellDelegate.h"
+
+namespace download {
+
+DownloadController::DownloadController(shell::PanelHost& host, QObject* parent)
+    : DownloadController(host, DownloadOptions{}, parent) {}
+
+DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions options,
+                                       QObject* parent)
+    : shell::PanelController(host, parent), prompts_(std::move(options.prompts)) {
+  if (!prompts_) prompts_ = std::make_shared<MessageBoxPrompts>([this] { return host_.window(); });
+  resolver_.setReadTimeout(options.resolverReadTimeoutMs);
+  transfer_.setIdleTimeout(options.transferIdleTimeoutMs);
+  auto outputFolder = [this] { return host_.workspace().OutputFolder; };
+  QueueHooks hooks;
+  hooks.outputFolder = outputFolder;
+  hooks.switchToDownload = [this] { host_.switchToDownload(); };
+  hooks.transferFailed = [this](const QString& caption, const QString& reason) {
+    prompts_->ShowMessage(TransferFailedMessage(caption, reason));
+  };
+  queue_ = std::make_unique<DownloadQueue>(
+      host_.state(), transfer_, options.timers ? options.timers : QtTimers(), std::move(hooks));
+  flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
+  connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this, [this](bool visible) {
+    if (cancelNotice_) cancelNotice_->setVisible(visible);
+  });
+}
+
+DownloadController::~DownloadController() = default;
+
+void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
+  // The download list.
+  list_ = new QTreeView(workArea);
+  list_->setObjectName("ListView1");
+  list_->setGeometry(6, 18, 475, 261);
+  list_->setModel(&queue_->model());
+  list_->setItemDelegate(new ProgressCellDelegate(list_));
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setFocusPolicy(Qt::ClickFocus);
+  QPalette pal = list_->palette();
+  pal.setColor(QPalette::Base, QColor(88, 88, 98));
+  pal.setColor(QPalette::Text, QColor(192, 192, 192));
+  list_->setPalette(pal);
+  QHeaderView* header = list_->header();
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(false);
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->resizeSection(0, 300);
+  header->resizeSection(1, 150);
+
+  popupMenu_ = new QMenu(list_);
+  popupMenu_->setObjectName("PopupMenu6");
+  removeUrlAction_ = popupMenu_->addAction("Remove URL");
+  removeUrlAction_->setObjectName("RemoveURL1");
+  clearListAction_ = popupMenu_->addAction("Clear List");
+  clearListAction_->setObjectName("ClearList1");
+  connect(popupMenu_, &QMenu::aboutToShow, this, &DownloadController::PopupMenu6Popup);
+  connect(removeUrlAction_, &QAction::triggered, this, &DownloadController::RemoveURL1Click);
+  connect(clearListAction_, &QAction::triggered, this, &DownloadController::ClearList1Click);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popupMenu_->popup(list_->viewport()->mapToGlobal(pos)); });
+
+  // The Download options panel; the window puts the output-folder button at its right.
+  auto* urlLabel =
+      new QLabel("Video URL (Copy URL from your browser, click to paste)", optionsPanel);
+  // One line left of the help frame (x 275): a wide font is stepped down to fit. The window's
+  // style sheet sets the fonts, so the size goes in as a style sheet too.
+  urlLabel->ensurePolished();
+  QFont labelFont = urlLabel->font();
+  while (QFontMetrics(labelFont).horizontalAdvance(urlLabel->text()) > 272 &&
+         labelFont.pointSizeF() > 6)
+    labelFont.setPointSizeF(labelFont.pointSizeF() - 0.5);
+  if (labelFont != urlLabel->font())
+    urlLabel->setStyleSheet(QString("font-size: %1pt;").arg(labelFont.pointSizeF()));
+  urlLabel->setGeometry(0, 25, 274, QFontMetrics(labelFont).height() + 2);
+
+  addressBox_ = new QLineEdit(optionsPanel);
+  addressBox_->setObjectName("Edit1");
+  addressBox_->setGeometry(0, 49, 267, 21);
+  QPalette boxPal = addressBox_->palette();
+  boxPal.setColor(QPalette::Base, QColor(166, 166, 166));
+  addressBox_->setPalette(boxPal);
+  addressBox_->installEventFilter(this);
+
+  cancelNotice_ = new CancelNotice(optionsPanel);
+  cancelNotice_->setGeometry(0, 83, 274, 18);
+  cancelNotice_->setVisible(queue_->CancelNoticeVisible());
+  connect(cancelNotice_->link(), &CancelLink::clicked, this, &DownloadController::Label63Click);
+
+  auto* help = new QGroupBox("How to use", optionsPanel);
+  help->setGeometry(275, -2, 292, 107);
+  auto* helpRows = new QVBoxLayout(help);
+  helpRows->setContentsMargins(6, 14, 6, 2);
+  helpRows->setSpacing(2);
+  for (const char* text :
+       {"Use arrow button at right to set output folder. Default output folder is My "
+        "Documents\\Reelkeep",
+        "For download YouTube video use built-in Video Search (or copy URL from browser), click "
+        "on text field at left to paste, click GO",
+        "If available, Reelkeep will always download HQ video in mp4 format"}) {
+    auto* line = new QLabel(text, help);
+    line->setWordWrap(true);
+    helpRows->addWidget(line);
+  }
+}
+
+void DownloadController::go() {
+  const QString text = addressBox_ ? addressBox_->text() : QString();
+  const QString after = flow_->Go(text);
+  if (addressBox_ && after != text) addressBox_->setText(after);
+}
+
+void DownloadController::exitCleanup() { queue_->ExitCleanup(); }
+
+void DownloadController::Edit1Click() {
+  if (!addressBox_) return;
+  const QString text =
+      DownloadFlow::Paste(addressBox_->text(), QGuiApplication::clipboard()->text());
+  if (text != addressBox_->text()) addressBox_->setText(text);
+}
+
+void DownloadController::Label63Click() { queue_->CancelDownload(); }
+
+void DownloadController::PopupMenu6Popup() {
+  const bool enabled = queue_->MenuEnabled();
+  removeUrlAction_->setEnabled(enabled);
+  clearListAction_->setEnabled(enabled);
+}
+
+void DownloadController::RemoveURL1Click() {
+  const QModelIndex current = list_ ? list_->currentIndex() : QModelIndex();
+  const bool selected = current.isValid() && list_->selectionModel()->isRowSelected(current.row());
+  queue_->RemoveURL(selected ? current.row() : -1);
+}
+
+void DownloadController::ClearList1Click() { queue_->ClearList(); }
+
+QWidget* DownloadController::cancelNotice() const { return cancelNotice_; }
+
+bool DownloadController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == addressBox_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    Edit1Click();
+  return shell::PanelController::eventFilter(watched, event);
+}
+
+}  // namespace download

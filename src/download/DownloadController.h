@@ -1,0 +1,71 @@
+#pragma once
+// The Download panel: address box, download list, cancel notice, and GO in this panel.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+
+#include "download/CancelNotice.h"
+#include "download/DownloadFlow.h"
+#include "download/DownloadQueue.h"
+#include "download/HttpGetFile.h"
+#include "download/Prompts.h"
+#include "download/QueueTimer.h"
+#include "download/ResolverClient.h"
+#include "shell/PanelController.h"
+
+namespace download {
+
+// What tests replace: the prompts, the timers' clock and the network time-outs.
+struct DownloadOptions {
+  std::shared_ptr<Prompts> prompts;  // null: message boxes over the main window
+  TimerFactory timers;               // null: QTimers
+  int resolverReadTimeoutMs = 30000;
+  int transferIdleTimeoutMs = 60000;
+};
+
+class DownloadController : public shell::PanelController {
+  Q_OBJECT
+ public:
+  explicit DownloadController(shell::PanelHost& host, QObject* parent = nullptr);
+  DownloadController(shell::PanelHost& host, DownloadOptions options, QObject* parent = nullptr);
+  ~DownloadController() override;
+
+  void populate(QWidget* workArea, QWidget* optionsPanel) override;
+  void go() override;
+  void exitCleanup() override;
+
+  // Handlers of the panel's controls.
+  void Edit1Click();
+  void Label63Click();
+  void PopupMenu6Popup();
+  void RemoveURL1Click();
+  void ClearList1Click();
+
+  DownloadQueue& queue() { return *queue_; }
+  DownloadFlow& flow() { return *flow_; }
+  QLineEdit* addressBox() const { return addressBox_; }
+  QTreeView* list() const { return list_; }
+  QMenu* popupMenu() const { return popupMenu_; }
+  QWidget* cancelNotice() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::shared_ptr<Prompts> prompts_;
+  ResolverClient resolver_;
+  HttpGetFile transfer_;
+  std::unique_ptr<DownloadQueue> queue_;
+  std::unique_ptr<DownloadFlow> flow_;
+  QPointer<QLineEdit> addressBox_;
+  QPointer<QTreeView> list_;
+  QPointer<QMenu> popupMenu_;
+  QPointer<QAction> removeUrlAction_;
+  QPointer<QAction> clearListAction_;
+  QPointer<CancelNotice> cancelNotice_;
+};
+
+}  // namespace download

@@ -1,0 +1,56 @@
+#include "download/DownloadFlow.h"
+
+#include <QFileInfo>
+
+#include "platform/Config.h"
+
+namespace download {
+
+DownloadFlow::DownloadFlow(DownloadQueue& queue, ResolverClient& resolver, Prompts& prompts,
+                           std::function<QString()> outputFolder)
+    : queue_(queue),
+      resolver_(resolver),
+      prompts_(prompts),
+      outputFolder_(std::move(outputFolder)) {}
+
+QString DownloadFlow::Go(const QString& addressText) {
+  queue_.RestartWaiting();
+
+  if (addressText.isEmpty()) return addressText;
+  if (!addressText.toLower().contains(platform::config::SiteDomain().toLower())) return addressText;
+
+  QString reply;
+  if (!resolver_.Fetch(addressText, &reply)) {
+    prompts_.ShowMessage(QString::fromLatin1(kCannotFindUrl));
+    return {};
+  }
+  replyText_ = reply;
+  resolved_ = ParseResolverReply(replyText_);
+
+  if (IsUnavailableTitle(resolved_.VideoTitle)) {
+    resolved_ = {};
+    prompts_.ShowMessage(QString::fromLatin1(kNotAvailable));
+    return {};
+  }
+
+  const QString fileName = resolved_.VideoTitle + resolved_.MediaExtension;
+  if (QFileInfo::exists(outputFolder_() + fileName) &&
+      !prompts_.Confirm("File with name " + fileName + " already exists! Overwrite?"))
+    return {};
+
+  queue_.Append(fileName, resolved_.MediaAddress);
+  if (!queue_.Busy()) queue_.StartNext();
+  return {};
+}
+
+QString DownloadFlow::Paste(const QString& boxText, const QString& clipboardText) {
+  const QString text = SingleLineText(clipboardText);
+  return AcceptsPastedAddress(text) ? text : boxText;
+}
+
+QString TransferFailedMessage(const QString& caption, const QString& reason) {
+  return "Cannot download " + caption + "! " + reason +
+         " The file stays in the list; press GO to try again.";
+}
+
+}  // namespace download

@@ -1,0 +1,46 @@
+#pragma once
+// GO in the Download panel and the paste of the address box, without widgets: resolve the page
+// address, clean the title, ask before overwriting, queue the entry and start it.
+#include <QString>
+
+#include "download/DownloadQueue.h"
+#include "download/Prompts.h"
+#include "download/ResolverClient.h"
+#include "download/ResolverReply.h"
+
+namespace download {
+
+inline constexpr const char* kCannotFindUrl =
+    "Cannot find download URL! Check your Internet connection or firewall settings.";
+inline constexpr const char* kNotAvailable =
+    "Sorry, this file is not available for download right now! Please use different URL or try "
+    "again later.";
+
+class DownloadFlow {
+ public:
+  DownloadFlow(DownloadQueue& queue, ResolverClient& resolver, Prompts& prompts,
+               std::function<QString()> outputFolder);
+
+  // GO with the address box's text. Returns the text the box holds afterwards.
+  QString Go(const QString& addressText);
+
+  // A click on the address box with `clipboardText` on the clipboard: the box's new text.
+  static QString Paste(const QString& boxText, const QString& clipboardText);
+
+  // The reply text of the last request.
+  const QString& ReplyText() const { return replyText_; }
+  const ResolvedVideo& LastResolved() const { return resolved_; }
+
+ private:
+  DownloadQueue& queue_;
+  ResolverClient& resolver_;
+  Prompts& prompts_;
+  std::function<QString()> outputFolder_;
+  QString replyText_;
+  ResolvedVideo resolved_;
+};
+
+// The message for a transfer that ended without its file.
+QString TransferFailedMessage(const QString& caption, const QString& reason);
+
+}  // namespace download

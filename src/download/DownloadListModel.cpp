@@ -1,0 +1,99 @@
+#include "download/DownloadListModel.h"
+
+namespace download {
+
+int DownloadListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int DownloadListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
+
+QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= entries_.size()) return {};
+  const DownloadEntry& e = entries_.at(index.row());
+  const bool progressCell = index.column() == 1;
+  switch (role) {
+    case Qt::DisplayRole:
+      return progressCell ? e.SubItem : e.Caption;
+    case Qt::ToolTipRole:
+      return progressCell ? e.MediaAddress : e.Caption;
+    case ProgressShownRole:
+      return progressCell && e.ProgressBarShown;
+    case ProgressMaximumRole:
+      return e.ProgressMax;
+    case ProgressPositionRole:
+      return e.ProgressPosition;
+    default:
+      return {};
+  }
+}
+
+QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return section == 0 ? QStringLiteral("Video Name") : QStringLiteral("Progress");
+}
+
+int DownloadListModel::firstWaiting() const {
+  for (int i = 0; i < entries_.size(); ++i)
+    if (!entries_.at(i).complete()) return i;
+  return -1;
+}
+
+void DownloadListModel::append(const QString& caption, const QString& mediaAddress) {
+  const int row = int(entries_.size());
+  beginInsertRows({}, row, row);
+  entries_.push_back({caption, mediaAddress, mediaAddress});
+  endInsertRows();
+}
+
+void DownloadListModel::remove(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  beginRemoveRows({}, row, row);
+  entries_.remove(row);
+  endRemoveRows();
+}
+
+void DownloadListModel::clear() {
+  beginResetModel();
+  entries_.clear();
+  endResetModel();
+}
+
+void DownloadListModel::setComplete(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  entries_[row].SubItem = QString::fromLatin1(kDownloadComplete);
+  changed(row);
+}
+
+void DownloadListModel::showProgressBar(int row, qint64 maximum) {
+  if (row < 0 || row >= entries_.size()) return;
+  DownloadEntry& e = entries_[row];
+  e.ProgressBarShown = true;
+  e.ProgressMax = maximum;
+  e.ProgressPosition = 0;
+  changed(row);
+}
+
+void DownloadListModel::setProgress(int row, qint64 maximum, qint64 position) {
+  if (row < 0 || row >= entries_.size() || !entries_.at(row).ProgressBarShown) return;
+  DownloadEntry& e = entries_[row];
+  if (e.ProgressMax == maximum && e.ProgressPosition == position) return;
+  e.ProgressMax = maximum;
+  e.ProgressPosition = position;
+  changed(row);
+}
+
+void DownloadListModel::freeProgressBar(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  DownloadEntry& e = entries_[row];
+  e.ProgressBarShown = false;
+  e.ProgressMax = 0;
+  e.ProgressPosition = 0;
+  changed(row);
+}
+
+void DownloadListModel::changed(int row) { emit dataChanged(index(row, 0), index(row, 1)); }
+
+}  // namespace download

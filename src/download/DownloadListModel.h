@@ -1,0 +1,56 @@
+#pragma once
+// The entries of the download list: caption (file name), Progress cell text, media address and
+// the progress bar laid over the Progress cell while the entry transfers. The list is the queue.
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVector>
+
+namespace download {
+
+inline constexpr const char* kDownloadComplete = "Download Complete";
+
+struct DownloadEntry {
+  QString Caption;       // file name: VideoTitle + MediaExtension
+  QString SubItem;       // the media address, or "Download Complete"
+  QString MediaAddress;  // kept for the tool tip after completion
+  bool ProgressBarShown = false;
+  qint64 ProgressMax = 0;
+  qint64 ProgressPosition = 0;
+  bool complete() const { return SubItem == QLatin1String(kDownloadComplete); }
+};
+
+class DownloadListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum Roles {
+    ProgressShownRole = Qt::UserRole + 1,
+    ProgressMaximumRole,
+    ProgressPositionRole,
+  };
+
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  int count() const { return int(entries_.size()); }
+  const DownloadEntry& entry(int row) const { return entries_.at(row); }
+  // Index of the first entry that is not complete, -1 when none.
+  int firstWaiting() const;
+
+  void append(const QString& caption, const QString& mediaAddress);
+  void remove(int row);
+  void clear();
+  void setComplete(int row);
+  void showProgressBar(int row, qint64 maximum);
+  void setProgress(int row, qint64 maximum, qint64 position);
+  void freeProgressBar(int row);
+
+ private:
+  void changed(int row);
+  QVector<DownloadEntry> entries_;
+};
+
+}  // namespace download

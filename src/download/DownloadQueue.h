@@ -1,0 +1,88 @@
+#pragma once
+// The download list as a queue: one transfer at a time in list order, a progress bar over the
+// transferring entry, cancel, removal and the pause between transfers. Widget-free: the list is
+// a model, the cancel notice a flag with a signal, the timers injectable.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "download/DownloadListModel.h"
+#include "download/HttpGetFile.h"
+#include "download/QueueTimer.h"
+#include "shell/WindowState.h"
+
+namespace download {
+
+struct QueueHooks {
+  std::function<QString()> outputFolder;   // ends with "/"
+  std::function<void()> switchToDownload;  // the main window's Download panel switch
+  // A transfer ended without its file: the entry waits again.
+  std::function<void(const QString& caption, const QString& reason)> transferFailed;
+};
+
+class DownloadQueue : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kNextStartInterval = 2000;   // Timer10
+  static constexpr int kCancelNoticeDelay = 1000;   // Timer11
+  static constexpr int kCancelCleanupDelay = 1000;  // Timer12
+
+  DownloadQueue(shell::WindowState& state, HttpGetFile& transfer, TimerFactory timers,
+                QueueHooks hooks, QObject* parent = nullptr);
+
+  DownloadListModel& model() { return model_; }
+  HttpGetFile& transfer() { return transfer_; }
+
+  void Append(const QString& caption, const QString& mediaAddress);
+  // Starts the first waiting entry, if any.
+  void StartNext();
+  // GO's first step: restart a waiting entry when the list has one and nothing runs.
+  void RestartWaiting();
+
+  // The "Cancel Download" link: acted on at the next progress report.
+  void CancelDownload();
+  // The list's context menu. False when refused.
+  bool MenuEnabled() const;
+  bool RemoveURL(int row);
+  bool ClearList();
+
+  // Exit through the close button: stop without cleaning up; a partial file stays.
+  void ExitCleanup();
+
+  bool Busy() const { return state_.DownloadBusy; }
+  bool CancelNoticeVisible() const { return cancelNoticeVisible_; }
+  int CurrentTransferIndex() const { return currentTransferIndex_; }
+  bool ProgressBarShown() const { return progressBarShown_; }
+  bool DownloadCancelRequested() const { return downloadCancelRequested_; }
+  QueueTimer& Timer10() { return *timer10_; }
+  QueueTimer& Timer11() { return *timer11_; }
+  QueueTimer& Timer12() { return *timer12_; }
+
+ signals:
+  void cancelNoticeVisibleChanged(bool visible);
+
+ private:
+  void HTTPGetFileProgress(qint64 totalSize, qint64 received);
+  void HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize);
+  void HTTPGetFileFailed(const QString& reason, bool aborted);
+  void Timer10Timer();
+  void Timer11Timer();
+  void Timer12Timer();
+  void prepare(int row);
+  void endTransferWithoutFile();
+  void setCancelNoticeVisible(bool visible);
+
+  shell::WindowState& state_;
+  HttpGetFile& transfer_;
+  QueueHooks hooks_;
+  DownloadListModel model_;
+  std::unique_ptr<QueueTimer> timer10_;
+  std::unique_ptr<QueueTimer> timer11_;
+  std::unique_ptr<QueueTimer> timer12_;
+  int currentTransferIndex_ = 0;
+  bool progressBarShown_ = false;
+  bool downloadCancelRequested_ = false;
+  bool cancelNoticeVisible_ = false;
+};
+
+}  // namespace download

@@ -1,0 +1,37 @@
+#include "download/ProgressCellDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
+#include "download/DownloadListModel.h"
+
+namespace download {
+
+void ProgressCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  if (!index.data(DownloadListModel::ProgressShownRole).toBool()) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const qint64 maximum = index.data(DownloadListModel::ProgressMaximumRole).toLongLong();
+  const qint64 position = index.data(DownloadListModel::ProgressPositionRole).toLongLong();
+  // Bars take int ranges; files may be larger.
+  constexpr int kSteps = 10000;
+  QStyleOptionProgressBar bar;
+  bar.rect = option.rect.adjusted(1, 1, -1, -1);
+  bar.state = option.state | QStyle::State_Horizontal;
+  bar.direction = option.direction;
+  bar.fontMetrics = option.fontMetrics;
+  bar.minimum = 0;
+  bar.maximum = kSteps;
+  bar.progress =
+      maximum > 0 ? int(qBound(qint64(0), position * kSteps / maximum, qint64(kSteps))) : 0;
+  bar.textVisible = false;
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+}
+
+}  // namespace download

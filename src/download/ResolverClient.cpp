@@ -1,0 +1,44 @@
+#include "download/ResolverClient.h"
+
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include "platform/Config.h"
+
+namespace download {
+
+ResolverClient::ResolverClient(QObject* parent) : QObject(parent) {}
+
+QUrl ResolverClient::RequestUrl(const QString& resolverBase, const QString& pageAddress) {
+  const QString text = resolverBase + "getvideourl.php?v=" +
+                       QString::fromLatin1(QUrl::toPercentEncoding(pageAddress)) + "&fmt=18";
+  return QUrl(text, QUrl::StrictMode);
+}
+
+bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QString* error) {
+  QNetworkRequest request(RequestUrl(platform::config::ResolverBase(), pageAddress));
+  request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserAgent));
+  request.setRawHeader("Accept", "text/html, */*");
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "text/html");
+  request.setTransferTimeout(readTimeoutMs_);
+
+  QNetworkReply* reply = manager_.get(request);
+  QEventLoop loop;
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+  if (ok) {
+    if (replyText) *replyText = QString::fromUtf8(reply->readAll());
+  } else if (error) {
+    *error = reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                      : QString("HTTP status %1").arg(status);
+  }
+  reply->deleteLater();
+  return ok;
+}
+
+}  // namespace download

@@ -1,0 +1,36 @@
+#pragma once
+// The request to the resolver service. It is made while the caller waits: a local event loop
+// keeps the window painting but takes no user input, until the reply or the read time-out.
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+namespace download {
+
+inline constexpr const char* kBrowserAgent =
+    "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Mozilla/4.0 (compatible; MSIE 6.0; "
+    "Windows NT 5.1; SV1) )";
+
+class ResolverClient : public QObject {
+  Q_OBJECT
+ public:
+  explicit ResolverClient(QObject* parent = nullptr);
+
+  // Longest wait for data from the service before the request counts as failed.
+  void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  int readTimeout() const { return readTimeoutMs_; }
+
+  // ResolverBase + "getvideourl.php?v=" + the page address + "&fmt=18". The page address is
+  // percent-encoded so that an "&" or "fmt=" inside it cannot change what is asked.
+  static QUrl RequestUrl(const QString& resolverBase, const QString& pageAddress);
+
+  // Sends the request and waits. True with the whole body in `replyText`; false on any failure
+  // (connection, time-out, error status), with a reason in `error`.
+  bool Fetch(const QString& pageAddress, QString* replyText, QString* error = nullptr);
+
+ private:
+  QNetworkAccessManager manager_;  // its cookie jar lives as long as the program
+  int readTimeoutMs_ = 30000;
+};
+
+}  // namespace download

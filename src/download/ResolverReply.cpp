@@ -1,0 +1,60 @@
+#include "download/ResolverReply.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace download {
+
+QString TagValue(const QString& reply, const QString& openTag, const QString& closeTag,
+                 int window) {
+  const qsizetype open = reply.indexOf(openTag);
+  if (open < 0) return {};
+  const QString tail = reply.mid(open + openTag.size(), window);
+  const qsizetype close = tail.indexOf(closeTag);
+  if (close < 0) return {};
+  return tail.left(close);
+}
+
+ResolvedVideo ParseResolverReply(const QString& reply) {
+  ResolvedVideo v;
+  v.MediaExtension = QStringLiteral(".mp4");
+  v.MediaAddress = TagValue(reply, "<VideoURLMP4>", "</VideoURLMP4>", 512);
+  if (v.MediaAddress.isEmpty()) {
+    v.MediaAddress = TagValue(reply, "<VideoURLFLV>", "</VideoURLFLV>", 512);
+    v.MediaExtension = QStringLiteral(".flv");
+  }
+  v.MediaAddress.replace("&amp;", "&");
+  v.VideoTitle = CleanTitle(TagValue(reply, "<VideoName>", "</VideoName>", 255));
+  return v;
+}
+
+QString CleanTitle(const QString& title) {
+  // The order matters: "&amp;" and "&quot;" go before "quot" and the single characters, and
+  // "YouTube-" before "- ", which would otherwise take the hyphen of a "YouTube- " prefix.
+  static const QStringList removals = {"\t", "\n", "\r", "/", "\\",       "&amp;", "&quot;", "quot",
+                                       "\"", "'",  "?",  "%", "*",        ":",     "|",      "\"",
+                                       "<",  ">",  ";",  "!", "YouTube-", "- "};
+  QString t = title;
+  for (const QString& r : removals) t.remove(r, Qt::CaseSensitive);
+  qsizetype begin = 0;
+  qsizetype end = t.size();
+  while (begin < end && t.at(begin).unicode() <= ' ') ++begin;
+  while (end > begin && t.at(end - 1).unicode() <= ' ') --end;
+  return t.mid(begin, end - begin);
+}
+
+bool IsUnavailableTitle(const QString& cleanedTitle) {
+  return cleanedTitle.contains("Broadcast Yourself");
+}
+
+QString SingleLineText(const QString& clipboardText) {
+  const qsizetype brk = clipboardText.indexOf(QRegularExpression("[\r\n]"));
+  return brk < 0 ? clipboardText : clipboardText.left(brk);
+}
+
+bool AcceptsPastedAddress(const QString& text) {
+  const QString lower = text.toLower();
+  return lower.left(7) == "http://" && lower.contains("youtube");
+}
+
+}  // namespace download

@@ -1,0 +1,34 @@
+#pragma once
+// The resolver service's tagged reply, the title-to-file-name cleaning and the paste rule of the
+// address box. Plain text work, no network and no widgets.
+#include <QString>
+
+namespace download {
+
+// Text between `openTag` and the first `closeTag` that lies wholly within the `window`
+// characters after the first `openTag`; empty when either tag is missing or out of reach.
+QString TagValue(const QString& reply, const QString& openTag, const QString& closeTag, int window);
+
+struct ResolvedVideo {
+  QString MediaAddress;    // "&amp;" already turned into "&"
+  QString MediaExtension;  // ".mp4" or ".flv"
+  QString VideoTitle;      // cleaned
+};
+
+// The MP4 address when the reply holds one, else the FLV address (even when empty), and the
+// cleaned title.
+ResolvedVideo ParseResolverReply(const QString& reply);
+
+// Removes what cannot stand in a file name, or only clutters it, then trims.
+QString CleanTitle(const QString& title);
+
+// Whether the title is the one the site gives pages without a playable video.
+bool IsUnavailableTitle(const QString& cleanedTitle);
+
+// The clipboard text as a single-line text box receives it: up to the first line break.
+QString SingleLineText(const QString& clipboardText);
+
+// Whether a click on the address box takes this (single-line) text.
+bool AcceptsPastedAddress(const QString& text);
+
+}  // namespace download

@@ -1,0 +1,56 @@
+#pragma once
+// The worker-thread side of HttpGetFile: one HTTP/1.1 GET on its own socket (TLS for https),
+// the body moved from the socket into the file block by block. Internal to the component.
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace download {
+
+class HttpGetFile;
+
+class TransferWorker : public QObject {
+  Q_OBJECT
+ public:
+  explicit TransferWorker(HttpGetFile& owner);
+
+  void begin(quint64 serial, const QString& url, const QString& fileName, int idleTimeoutMs);
+  void checkAbort();
+  // Drops a transfer that is still open when the thread ends.
+  void shutdown();
+
+ private:
+  bool abortRequested() const;
+  bool connectTo(const QUrl& url);
+  void onConnected();
+  void onReadyRead();
+  void onClosed();
+  bool readHead();
+  bool drain();
+  bool store(const char* data, qint64 size);
+  void postProgress();
+  void end(bool ok, const QString& reason, bool aborted = false);
+  void dropSocket();
+
+  HttpGetFile& owner_;
+  QTcpSocket* socket_ = nullptr;
+  QTimer idle_;
+  QByteArray chunk_;
+  QFile file_;
+  QUrl url_;
+  QByteArray head_;
+  bool headDone_ = false;
+  bool active_ = false;
+  int redirects_ = 0;
+  quint64 serial_ = 0;
+  qint64 received_ = 0;
+  qint64 total_ = -1;  // the announced length, -1 before the head or when none
+  int idleTimeoutMs_ = 0;
+};
+
+}  // namespace download

@@ -1,0 +1,77 @@
+#include "download/LocalHttpServer.h"
+
+namespace rktest {
+
+LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
+  server_.listen(QHostAddress::LocalHost);
+  connect(&server_, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+}
+
+void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
+  QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+  const qsizetype end = buffer.indexOf("\r\n\r\n");
+  if (end < 0) {
+    socket->setProperty("buffer", buffer);
+    return;
+  }
+  socket->setProperty("buffer", buffer.mid(end + 4));
+  const QList<QByteArray> lines = buffer.left(end).split('\n');
+  HttpRequest request;
+  const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+  request.method = first.value(0);
+  request.target = first.value(1);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    if (colon > 0)
+      request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                             lines[i].mid(colon + 1).trimmed());
+  }
+  requests_.append(request);
+  const HttpResponse response = handler_ ? handler_(request) : HttpResponse{404, "no handler"};
+  if (response.silent) {
+    stalled_.append(socket);
+    return;
+  }
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+  if (response.announceLength) {
+    const qint64 length =
+        response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+  }
+  head += "Connection: close\r\nContent-Type: application/octet-stream\r\n";
+  for (const auto& h : response.headers) head += h.first + ": " + h.second + "\r\n";
+  head += "\r\n";
+  socket->write(head);
+  socket->write(response.body);
+  if (response.stall) {
+    stalled_.append(socket);
+    return;
+  }
+  socket->disconnectFromHost();
+}
+
+void LocalHttpServer::sendMore(const QByteArray& bytes) {
+  for (const auto& s : stalled_)
+    if (s) s->write(bytes);
+}
+
+void LocalHttpServer::dropStalled() {
+  for (const auto& s : stalled_)
+    if (s) s->disconnectFromHost();
+  stalled_.clear();
+}
+
+quint16 LocalHttpServer::closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+}  // namespace rktest

@@ -1,0 +1,66 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for the download tests, served by the test's own event
+// loop. Answers are chosen per request by a handler; an answer can hold back part of its body
+// (a stalled server) until the test sends more or drops the connection.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <functional>
+
+namespace rktest {
+
+struct HttpRequest {
+  QByteArray method;
+  QByteArray target;                     // path and query as sent
+  QMap<QByteArray, QByteArray> headers;  // names in lower case
+  QUrl url() const { return QUrl::fromEncoded("http://host" + target); }
+};
+
+struct HttpResponse {
+  HttpResponse() = default;
+  HttpResponse(int status_, QByteArray body_) : status(status_), body(std::move(body_)) {}
+  int status = 200;
+  QByteArray body;
+  bool announceLength = true;
+  qint64 announcedLength = -1;  // -1: the body's size
+  bool stall = false;           // send the body, then keep the connection open
+  bool silent = false;          // read the request and never answer
+  QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+class LocalHttpServer : public QObject {
+  Q_OBJECT
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  explicit LocalHttpServer(Handler handler = {});
+  void setHandler(Handler handler) { handler_ = std::move(handler); }
+  quint16 port() const { return server_.serverPort(); }
+  QString base() const { return QString("http://127.0.0.1:%1/").arg(port()); }
+  const QList<HttpRequest>& requests() const { return requests_; }
+
+  // Writes more body bytes to every stalled connection.
+  void sendMore(const QByteArray& bytes);
+  // Closes every stalled connection.
+  void dropStalled();
+
+  // A port on which nothing listens.
+  static quint16 closedPort();
+
+ private:
+  void onReadyRead(QTcpSocket* socket);
+
+  QTcpServer server_;
+  Handler handler_;
+  QList<HttpRequest> requests_;
+  QList<QPointer<QTcpSocket>> stalled_;
+};
+
+}  // namespace rktest
+
+Q_DECLARE_METATYPE(rktest::HttpResponse)

@@ -1,0 +1,245 @@
+// The Download panel's widgets and its controller, with a fake main window.
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QUrlQuery>
+
+#include "download/DownloadController.h"
+#include "download/LocalHttpServer.h"
+#include "download/ManualTimer.h"
+#include "shell/Settings.h"
+#include "support/RkTest.h"
+
+using rktest::HttpRequest;
+using rktest::HttpResponse;
+using rktest::manual;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+class FakeHost : public shell::PanelHost {
+ public:
+  shell::WindowState st;
+  shell::Workspace ws;
+  shell::Settings settingsFile{rktest::homeDir() + "/reelkeep.ini"};
+  QWidget mainWindow;
+  int switches = 0;
+
+  shell::WindowState& state() override { return st; }
+  shell::Workspace& workspace() override { return ws; }
+  shell::Settings& settings() override { return settingsFile; }
+  QWidget* window() override { return &mainWindow; }
+  // The window's Download switch with its guards.
+  void switchToDownload() override {
+    ++switches;
+    const bool webPage = st.AccountPageShown || st.SearchPageShown || st.ContactPageShown;
+    if (st.ConversionBusy || (st.DownloadBusy && !webPage)) return;
+    st.ActiveMode = shell::Mode::Download;
+  }
+  void showBusyNotice(const QString&, const QString&, const QString&) override {}
+  void hideBusyNotice() override {}
+};
+
+struct FakePrompts : download::Prompts {
+  QStringList messages;
+  void ShowMessage(const QString& text) override { messages << text; }
+  bool Confirm(const QString&) override { return true; }
+};
+
+// A controller populated into a work area and an options panel of the window's sizes.
+struct Panel {
+  FakeHost host;
+  std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
+  download::DownloadController controller{host, options()};
+  QGroupBox workArea{"Download Video"};
+  QWidget optionsPanel;
+
+  Panel() {
+    host.ws.OutputFolder = rktest::homeDir() + "/Documents/Reelkeep/";
+    QDir().mkpath(host.ws.OutputFolder);
+    workArea.setObjectName("GroupBox2");
+    workArea.resize(487, 285);
+    optionsPanel.setObjectName("Panel1");
+    optionsPanel.resize(609, 105);
+    controller.populate(&workArea, &optionsPanel);
+  }
+  download::DownloadOptions options() {
+    download::DownloadOptions o;
+    o.prompts = prompts;
+    o.timers = rktest::ManualTimers();
+    return o;
+  }
+  download::DownloadQueue& queue() { return controller.queue(); }
+};
+
+}  // namespace
+
+class TestDownloadController : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void populateBuildsThePanel();
+  void clickOnAddressBoxPastes();
+  void goThroughTheController();
+  void queueReturnsToDownloadPanel_data();
+  void queueReturnsToDownloadPanel();
+  void contextMenuAndCancelLink();
+
+ private:
+  std::unique_ptr<rktest::LocalHttpServer> media_;
+};
+
+void TestDownloadController::init() {
+  media_ = std::make_unique<rktest::LocalHttpServer>([](const HttpRequest& r) {
+    if (r.target == "/stall") {
+      HttpResponse s{200, QByteArray(3000, 'x')};
+      s.announcedLength = 90000;
+      s.stall = true;
+      return s;
+    }
+    return HttpResponse{200, QByteArray(5000, 'm')};
+  });
+  qputenv("RK_SITE_DOMAIN", "youtube.com");
+}
+
+void TestDownloadController::populateBuildsThePanel() {
+  Panel p;
+  auto* list = p.workArea.findChild<QTreeView*>("ListView1");
+  QVERIFY(list);
+  QCOMPARE(list, p.controller.list());
+  QCOMPARE(list->geometry(), QRect(6, 18, 475, 261));
+  QVERIFY(p.workArea.rect().contains(list->geometry()));
+  QHeaderView* header = list->header();
+  for (int section : {0, 1}) QCOMPARE(header->sectionResizeMode(section), QHeaderView::Fixed);
+  QCOMPARE(header->sectionSize(0), 300);
+  QCOMPARE(header->sectionSize(1), 150);
+  QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QString("Video Name"));
+  QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QString("Progress"));
+  QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  auto* box = p.optionsPanel.findChild<QLineEdit*>("Edit1");
+  QVERIFY(box);
+  QCOMPARE(box->geometry(), QRect(0, 49, 267, 21));
+  QVERIFY(p.optionsPanel.findChild<QLabel*>("Label63"));
+  QVERIFY(p.controller.cancelNotice()->isHidden());
+  // The window's output-folder button goes at 570,44 (31x33): nothing of ours may lie there.
+  const QRect button(570, 44, 31, 33);
+  for (QWidget* w : p.optionsPanel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    QVERIFY2(!w->geometry().intersects(button), qPrintable(w->metaObject()->className()));
+
+  // The Progress cell shows the media address as its tool tip.
+  p.queue().Append("a.mp4", "http://media.example/a");
+  QCOMPARE(list->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+           QString("http://media.example/a"));
+}
+
+void TestDownloadController::clickOnAddressBoxPastes() {
+  Panel p;
+  QLineEdit* box = p.controller.addressBox();
+  box->setText("typed");
+  QGuiApplication::clipboard()->setText("https://www.youtube.com/watch?v=1");
+  QTest::mouseClick(box, Qt::LeftButton);
+  QCOMPARE(box->text(), QString("typed"));
+  QGuiApplication::clipboard()->setText("http://www.youtube.com/watch?v=2");
+  QTest::mouseClick(box, Qt::RightButton);
+  QCOMPARE(box->text(), QString("typed"));
+  QTest::mouseClick(box, Qt::LeftButton);
+  QCOMPARE(box->text(), QString("http://www.youtube.com/watch?v=2"));
+}
+
+void TestDownloadController::goThroughTheController() {
+  Panel p;
+  rktest::LocalHttpServer resolver([this](const HttpRequest&) {
+    return HttpResponse{200, ("<VideoURLFLV>" + media_->base() + "m.flv</VideoURLFLV>" +
+                              "<VideoName>Clip</VideoName>")
+                                 .toUtf8()};
+  });
+  qputenv("RK_RESOLVER_BASE", resolver.base().toUtf8());
+  QLineEdit* box = p.controller.addressBox();
+  box->setText("http://video.example.org/1");
+  p.controller.go();
+  QCOMPARE(box->text(), QString("http://video.example.org/1"));
+  box->setText("http://www.youtube.com/watch?v=clip");
+  p.controller.go();
+  QCOMPARE(box->text(), QString());
+  QCOMPARE(p.queue().model().count(), 1);
+  QCOMPARE(p.queue().model().entry(0).Caption, QString("Clip.flv"));
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().entry(0).complete(), kWait);
+  QCOMPARE(QFileInfo(p.host.ws.OutputFolder + "Clip.flv").size(), 5000);
+  QVERIFY(p.prompts->messages.isEmpty());
+}
+
+void TestDownloadController::queueReturnsToDownloadPanel_data() {
+  QTest::addColumn<int>("entries");
+  QTest::addColumn<bool>("conversionBusy");
+  QTest::newRow("another entry waits") << 2 << false;
+  QTest::newRow("nothing waits") << 1 << false;
+  QTest::newRow("a conversion runs") << 2 << true;
+}
+
+void TestDownloadController::queueReturnsToDownloadPanel() {
+  QFETCH(int, entries);
+  QFETCH(bool, conversionBusy);
+  Panel p;
+  for (int i = 0; i < entries; ++i)
+    p.queue().Append(QString("w%1.mp4").arg(i), media_->base() + QString("w%1").arg(i));
+  p.queue().StartNext();
+  // A web page is opened while the first transfer runs.
+  p.host.st.ActiveMode = shell::Mode::None;
+  p.host.st.SearchPageShown = true;
+  p.host.st.ConversionBusy = conversionBusy;
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().entry(0).complete(), kWait);
+  auto& timer10 = manual(p.queue().Timer10());
+  if (entries == 1) {
+    QVERIFY(!timer10.isActive());
+    QCOMPARE(p.host.switches, 0);
+    QCOMPARE(p.host.st.ActiveMode, shell::Mode::None);
+    return;
+  }
+  QCOMPARE(p.host.st.ActiveMode, shell::Mode::None);  // not before the pause is over
+  QVERIFY(timer10.tick());
+  QCOMPARE(p.host.switches, 1);
+  QCOMPARE(p.host.st.ActiveMode, conversionBusy ? shell::Mode::None : shell::Mode::Download);
+  QVERIFY(p.host.st.DownloadBusy);
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().entry(1).complete(), kWait);
+}
+
+void TestDownloadController::contextMenuAndCancelLink() {
+  Panel p;
+  p.optionsPanel.show();
+  p.queue().Append("stall.mp4", media_->base() + "stall");
+  p.queue().Append("later.mp4", media_->base() + "later");
+  p.queue().StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().ProgressBarShown(), kWait);
+  p.controller.PopupMenu6Popup();
+  const auto actions = p.controller.popupMenu()->actions();
+  QCOMPARE(actions.size(), 2);
+  QCOMPARE(actions[0]->text(), QString("Remove URL"));
+  QCOMPARE(actions[1]->text(), QString("Clear List"));
+  QVERIFY(!actions[0]->isEnabled() && !actions[1]->isEnabled());
+
+  QVERIFY(manual(p.queue().Timer11()).tick());
+  QVERIFY(!p.controller.cancelNotice()->isHidden());
+  auto* link = p.optionsPanel.findChild<QLabel*>("Label63");
+  QTest::mouseClick(link, Qt::LeftButton);
+  QVERIFY(p.controller.cancelNotice()->isHidden());
+  QVERIFY(p.queue().DownloadCancelRequested());
+
+  media_->dropStalled();  // the transfer fails: the user is told, the entry waits
+  QTRY_VERIFY_WITH_TIMEOUT(!p.host.st.DownloadBusy, kWait);
+  QCOMPARE(p.prompts->messages.size(), 1);
+  p.controller.PopupMenu6Popup();
+  QVERIFY(actions[0]->isEnabled() && actions[1]->isEnabled());
+  p.controller.list()->setCurrentIndex(p.queue().model().index(1, 0));
+  actions[0]->trigger();
+  QCOMPARE(p.queue().model().count(), 1);
+  QCOMPARE(p.queue().model().entry(0).Caption, QString("stall.mp4"));
+  actions[1]->trigger();
+  QCOMPARE(p.queue().model().count(), 0);
+}
+
+RK_TEST_GUI_MAIN(TestDownloadController)
+#include "tst_download_controller.moc"
