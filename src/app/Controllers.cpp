@@ -2,11 +2,14 @@
 
 #include "app/PendingPanels.h"
 #include "convert/ConvertController.h"
+#include "download/DownloadController.h"
 
 namespace app {
 
 std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::PanelHost& host) {
   switch (mode) {
+    case shell::Mode::Download:
+      return std::make_unique<download::DownloadController>(host);
     case shell::Mode::Convert:
       return std::make_unique<convert::ConvertController>(host);
     case shell::Mode::Ringtone:
