@@ -5,7 +5,7 @@
 #include <clocale>
 
 #include "media/MediaView.h"
-#include "media/TestClips.h"
+#include "support/TestClips.h"
 #include "support/RkTest.h"
 
 class MediaViewGlTest : public QObject {

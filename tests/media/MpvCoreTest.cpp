@@ -6,7 +6,7 @@
 
 #include "media/MediaView.h"
 #include "media/MpvCore.h"
-#include "media/TestClips.h"
+#include "support/TestClips.h"
 #include "support/RkTest.h"
 
 using media::MpvCore;

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
-#include "media/TestClips.h"
+#include "support/TestClips.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/PlayerWidgets.h"

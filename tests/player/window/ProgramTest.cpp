@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
-#include "media/TestClips.h"
+#include "support/TestClips.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/playlist/PlaylistText.h"
 #include "player/startup/PlayerSettings.h"

@@ -5,7 +5,7 @@
 #include <clocale>
 
 #include "media/MediaView.h"
-#include "media/TestClips.h"
+#include "support/TestClips.h"
 #include "player/window/TfrmPlova.h"
 #include "support/RkTest.h"
 
