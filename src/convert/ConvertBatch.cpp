@@ -201,7 +201,6 @@ void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
     completeConversion(timer);
     return;
   }
-  lastPolledSize_ = size;
 }
 
 void ConvertBatch::failConversion(const QStringList& toDelete) {
@@ -252,7 +251,6 @@ void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
   entry.hasProgress = false;
   entry.status = QString::fromLatin1(kConversionComplete);
   emit entryChanged(index);
-  lastPolledSize_ = finalSize;
   transcoder_ = nullptr;
   releaseMonitor();
   setControls(true, true, true);

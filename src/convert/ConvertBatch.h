@@ -121,7 +121,6 @@ class ConvertBatch : public QObject {
   TAdvancedTimer* monitor_ = nullptr;
   int monitorInterval_ = 500;
   int pollCount_ = 0;
-  qint64 lastPolledSize_ = 0;
 
   // Timer9: deletes the failed output, then unlocks the panel.
   QTimer cleanupTimer_;
