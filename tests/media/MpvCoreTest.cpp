@@ -6,8 +6,8 @@
 
 #include "media/MediaView.h"
 #include "media/MpvCore.h"
-#include "support/TestClips.h"
 #include "support/RkTest.h"
+#include "support/TestClips.h"
 
 using media::MpvCore;
 
@@ -23,6 +23,15 @@ class MpvCoreTest : public QObject {
     options.output = MpvCore::Output::Null;
     options.nullAudio = true;
     return std::make_unique<MpvCore>(options);
+  }
+
+  // Loads the clip into `core` and pauses it there (check QTest::currentTestFailed() after).
+  void loadPaused(MpvCore* core) {
+    QSignalSpy loaded(core, &MpvCore::fileLoaded);
+    core->loadFile(clip_);
+    QVERIFY(loaded.wait(kWait));
+    core->setPaused(true);
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
   }
 
  private slots:
@@ -45,11 +54,8 @@ class MpvCoreTest : public QObject {
 
   void pauseHoldsPosition() {
     auto core = makeCore();
-    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
-    core->loadFile(clip_);
-    QVERIFY(loaded.wait(kWait));
-    core->setPaused(true);
-    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
+    loadPaused(core.get());
+    if (QTest::currentTestFailed()) return;
     core->seekMs(480);
     QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(480), kWait);
     // A capture makes mpv finish whatever it had queued; the position must not have moved.
@@ -63,11 +69,8 @@ class MpvCoreTest : public QObject {
   // Exact seeks land on the asked time, not on the previous keyframe (one per second here).
   void seekIsExact() {
     auto core = makeCore();
-    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
-    core->loadFile(clip_);
-    QVERIFY(loaded.wait(kWait));
-    core->setPaused(true);
-    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
+    loadPaused(core.get());
+    if (QTest::currentTestFailed()) return;
     core->seekMs(1480);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(core->positionMs() - 1480) <= 40, kWait);
     // Out of range seeks are kept within the file.
@@ -148,11 +151,8 @@ class MpvCoreTest : public QObject {
 
   void captureAtVideoSize() {
     auto core = makeCore();
-    QSignalSpy loaded(core.get(), &MpvCore::fileLoaded);
-    core->loadFile(clip_);
-    QVERIFY(loaded.wait(kWait));
-    core->setPaused(true);
-    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
+    loadPaused(core.get());
+    if (QTest::currentTestFailed()) return;
     core->seekMs(1000);
     QTRY_COMPARE_WITH_TIMEOUT(core->positionMs(), qint64(1000), kWait);
     QImage frame;
