@@ -16,8 +16,10 @@ QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringLi
   p->setProgram(program);
   p->setArguments(args);
   if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);
-  if (!captureOutput) p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  if (!captureOutput) p->setStandardOutputFile(QProcess::nullDevice());
+  if (!captureOutput) {
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setStandardOutputFile(QProcess::nullDevice());
+  }
   p->setStandardInputFile(QProcess::nullDevice());
   p->start();
   if (!p->waitForStarted(5000)) {
@@ -35,7 +37,9 @@ QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringLi
 bool ProcessTracker::KillProcessByName(const QString& path) {
   const QString target = QFileInfo(path).absoluteFilePath();
   bool killed = false;
-  for (const QPointer<QProcess>& p : running_) {
+  // Each ended process leaves running_ (finished is emitted inside waitForFinished): walk a copy.
+  const QList<QPointer<QProcess>> snapshot = running_;
+  for (const QPointer<QProcess>& p : snapshot) {
     if (!p || p->state() == QProcess::NotRunning) continue;
     if (QFileInfo(p->program()).absoluteFilePath() != target) continue;
     p->kill();

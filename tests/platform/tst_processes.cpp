@@ -17,8 +17,9 @@ class TestProcesses : public QObject {
 
     auto& tracker = platform::ProcessTracker::instance();
     QPointer<QProcess> ours = tracker.start(sleeper, {});
-    QVERIFY(ours);
-    QCOMPARE(tracker.runningCount(), 1);
+    QPointer<QProcess> oursToo = tracker.start(sleeper, {});
+    QVERIFY(ours && oursToo);
+    QCOMPARE(tracker.runningCount(), 2);
 
     QVERIFY(!platform::KillProcessByName(sleeper + ".other"));
     QVERIFY(platform::KillProcessByName(sleeper));
