@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/Controllers.h"
 #include "shell/TForm1.h"
@@ -20,12 +19,7 @@ int main(int argc, char** argv) {
   shell::TMainInstance guard;
   if (!guard.BecomeFirst()) return 0;
 
-  shell::TForm1::Services services;
-  services.terminate = [] {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  };
-  shell::TForm1 window(&app::MakeController, services);
+  shell::TForm1 window(&app::MakeController);
   QObject::connect(&guard, &shell::TMainInstance::RaiseRequested, &window,
                    qOverload<>(&shell::TForm1::BringToFront));
 

@@ -21,14 +21,10 @@ void ModeSwitcher::MediaReset() {
 bool ModeSwitcher::SwitchToDownload() {
   if (state_.ConversionBusy) return false;
   if (state_.DownloadBusy && !webPageShown()) return false;
-  if (webPageShown()) {
-    view_.HideWebPanel();
-    MediaReset();
-  } else {
-    if (state_.ActiveMode == Mode::Ringtone) RingtoneUnload();
-    view_.HideWebPanel();
-    MediaReset();
-  }
+  // Coming back from a web page, the ringtone source is not unloaded first.
+  if (!webPageShown() && state_.ActiveMode == Mode::Ringtone) RingtoneUnload();
+  view_.HideWebPanel();
+  MediaReset();
   view_.BringToFront(Mode::Download);
   state_.ActiveMode = Mode::Download;
   return true;

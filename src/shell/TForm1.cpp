@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Firewall.h"
@@ -80,7 +81,12 @@ void defaultMessage(QWidget* parent, const QString& text) {
 
 TForm1::TForm1(const ControllerFactory& factory, Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), services_(std::move(services)) {
-  if (!services_.terminate) services_.terminate = [] { std::_Exit(0); };
+  if (!services_.terminate) {
+    services_.terminate = [] {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    };
+  }
   if (!services_.browseForFolder) {
     services_.browseForFolder = [this](const QString& caption, QString* chosen) {
       const QString dir = QFileDialog::getExistingDirectory(this, caption, workspace_.OutputFolder,
@@ -153,10 +159,10 @@ void TForm1::buildFrame() {
     connect(button, &QAbstractButton::clicked, this, b.slot);
   }
 
-  goButton_ = new PictureButton(":/shell/go.svg", "GO", this);
-  goButton_->setObjectName("EzRgnBtn11");
-  goButton_->setGeometry(668, 452, 139, 72);
-  connect(goButton_, &QAbstractButton::clicked, this, &TForm1::ImageButton1Click);
+  auto* goButton = new PictureButton(":/shell/go.svg", "GO", this);
+  goButton->setObjectName("EzRgnBtn11");
+  goButton->setGeometry(668, 452, 139, 72);
+  connect(goButton, &QAbstractButton::clicked, this, &TForm1::ImageButton1Click);
 
   preview_ = new PreviewPanel(this);
   preview_->move(33, 123);

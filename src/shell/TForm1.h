@@ -52,7 +52,6 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   PanelController* controller(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
   QWidget* webPanel() const { return webPanel_; }
-  // Reports the window as shown once (for the start-up benchmark).
   static constexpr const char* kCaption = "The Reelkeep - Video Downloader & Converter";
 
  public slots:
@@ -69,6 +68,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void BringToFront();
 
  signals:
+  // The window was shown for the first time (the start-up benchmark waits for it).
   void shown();
 
  protected:
@@ -112,7 +112,6 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   QLabel* busyCaption_ = nullptr;
   QLabel* busyLine1_ = nullptr;  // Label22
   QLabel* busyLine2_ = nullptr;  // Label23
-  PictureButton* goButton_ = nullptr;
   bool firstShow_ = true;
 };
 
