@@ -14,7 +14,7 @@ QString ConnectionCheckAddress() {
   return setting("RK_CONNECTION_CHECK_ADDRESS", "http://deb.debian.org/");
 }
 QString AccountLoginAddress() {
-  return setting("RK_ACCOUNT_LOGIN_ADDRESS", "https://accounts.google.com/ServiceLogin");
+  return setting("RK_ACCOUNT_LOGIN_ADDRESS", "https://www.youtube.com/signin");
 }
 QString UploadPageAddress() {
   return setting("RK_UPLOAD_PAGE_ADDRESS", "https://www.youtube.com/upload");
