@@ -11,6 +11,8 @@ class QWidget;
 
 namespace shell {
 
+class PreviewPanel;
+class ResetHooks;
 class Settings;
 
 // What the main window offers to its panels.
@@ -28,6 +30,11 @@ class PanelHost {
   virtual void showBusyNotice(const QString& caption, const QString& line1,
                               const QString& line2) = 0;
   virtual void hideBusyNotice() = 0;
+  // The preview player Panel5, shared by all modes (its controls, volume and mute).
+  virtual PreviewPanel* preview() = 0;
+  // The reset sequences' steps (preview Stop, ringtone Stop, waveform, sliders), forwarded to
+  // whichever controllers implement them.
+  virtual ResetHooks& resetHooks() = 0;
 };
 
 class PanelController : public QObject {

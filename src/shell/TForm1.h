@@ -48,6 +48,8 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void switchToDownload() override { EzRgnBtn6Click(); }
   void showBusyNotice(const QString& caption, const QString& line1, const QString& line2) override;
   void hideBusyNotice() override;
+  PreviewPanel* preview() override { return preview_; }
+  ResetHooks& resetHooks() override { return *this; }
 
   PanelController* controller(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }

@@ -16,27 +16,12 @@
 #include "convert/ConvertController.h"
 #include "platform/Processes.h"
 #include "shell/Settings.h"
+#include "support/FakePanelHost.h"
 #include "support/RkTest.h"
 
 using namespace convert;
 
-namespace {
-class FakeHost : public shell::PanelHost {
- public:
-  explicit FakeHost(const QString& ini) : settings_(ini) {}
-  shell::WindowState& state() override { return state_; }
-  shell::Workspace& workspace() override { return workspace_; }
-  shell::Settings& settings() override { return settings_; }
-  QWidget* window() override { return nullptr; }
-  void switchToDownload() override {}
-  void showBusyNotice(const QString&, const QString&, const QString&) override {}
-  void hideBusyNotice() override {}
-
-  shell::WindowState state_;
-  shell::Workspace workspace_;
-  shell::Settings settings_;
-};
-}  // namespace
+using FakeHost = rktest::FakePanelHost;
 
 class TestConvertPanel : public QObject {
   Q_OBJECT
@@ -74,11 +59,11 @@ class TestConvertPanel : public QObject {
     messages_.clear();
     chosen_.clear();
     host_ = std::make_unique<FakeHost>(dir_.path() + "/reelkeep.ini");
-    host_->state_.ActiveMode = shell::Mode::Convert;
-    host_->workspace_.OutputFolder = dir_.path() + "/out/";
-    QDir().mkpath(host_->workspace_.OutputFolder);
-    host_->workspace_.InfoExePath = convtest::mediainfo();
-    host_->workspace_.CoreExePath = rktest::writeScript(
+    host_->st.ActiveMode = shell::Mode::Convert;
+    host_->ws.OutputFolder = dir_.path() + "/out/";
+    QDir().mkpath(host_->ws.OutputFolder);
+    host_->ws.InfoExePath = convtest::mediainfo();
+    host_->ws.CoreExePath = rktest::writeScript(
         "panel-ffmpeg",
         "#!/bin/sh\nfor a; do out=\"$a\"; done\nprintf x > \"$out\"\nexec sleep 60\n");
     work_ = std::make_unique<QWidget>();
@@ -93,7 +78,7 @@ class TestConvertPanel : public QObject {
   }
 
   void cleanup() {
-    platform::KillProcessByName(host_->workspace_.CoreExePath);
+    platform::KillProcessByName(host_->ws.CoreExePath);
     panel_.reset();
     work_.reset();
     options_.reset();
@@ -149,7 +134,7 @@ class TestConvertPanel : public QObject {
   }
   void dropsOutsideConvertMode() {
     QFETCH(int, mode);
-    host_->state_.ActiveMode = static_cast<shell::Mode>(mode);
+    host_->st.ActiveMode = static_cast<shell::Mode>(mode);
     panel_->filesDropped({copyOfClip("a.mp3"), badFile_});
     QCOMPARE(list()->topLevelItemCount(), 0);
     QVERIFY(messages_.isEmpty());
@@ -188,7 +173,7 @@ class TestConvertPanel : public QObject {
     chosen_ = copyOfClip("two.mp3");
     panel_->AddFile2Click();
     panel_->go();
-    QVERIFY(host_->state_.ConversionBusy);
+    QVERIFY(host_->st.ConversionBusy);
     QTreeWidget* l = list();
     auto* bar = qobject_cast<QProgressBar*>(l->itemWidget(l->topLevelItem(0), 1));
     QVERIFY(bar);
@@ -215,13 +200,13 @@ class TestConvertPanel : public QObject {
 
     // The fake transcoder ends; the next tick completes the first item and starts the second.
     QTRY_VERIFY(QFileInfo(panel_->batch().currentOutput().watched).size() > 0);
-    platform::KillProcessByName(host_->workspace_.CoreExePath);
+    platform::KillProcessByName(host_->ws.CoreExePath);
     // Its end is a tick of its own.
     QTRY_COMPARE(l->topLevelItem(0)->text(1), QStringLiteral("Conversion Complete"));
     QVERIFY(!l->itemWidget(l->topLevelItem(0), 1));
     QVERIFY(l->itemWidget(l->topLevelItem(1), 1));
     QCOMPARE(panel_->batch().currentIndex(), 1);
-    QVERIFY(host_->state_.ConversionBusy);
+    QVERIFY(host_->st.ConversionBusy);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "download/LocalHttpServer.h"
 #include "download/ManualTimer.h"
 #include "shell/Settings.h"
+#include "support/FakePanelHost.h"
 #include "support/RkTest.h"
 
 using rktest::HttpRequest;
@@ -19,28 +20,7 @@ namespace {
 
 constexpr int kWait = 15000;
 
-class FakeHost : public shell::PanelHost {
- public:
-  shell::WindowState st;
-  shell::Workspace ws;
-  shell::Settings settingsFile{rktest::homeDir() + "/reelkeep.ini"};
-  QWidget mainWindow;
-  int switches = 0;
-
-  shell::WindowState& state() override { return st; }
-  shell::Workspace& workspace() override { return ws; }
-  shell::Settings& settings() override { return settingsFile; }
-  QWidget* window() override { return &mainWindow; }
-  // The window's Download switch with its guards.
-  void switchToDownload() override {
-    ++switches;
-    const bool webPage = st.AccountPageShown || st.SearchPageShown || st.ContactPageShown;
-    if (st.ConversionBusy || (st.DownloadBusy && !webPage)) return;
-    st.ActiveMode = shell::Mode::Download;
-  }
-  void showBusyNotice(const QString&, const QString&, const QString&) override {}
-  void hideBusyNotice() override {}
-};
+using FakeHost = rktest::FakePanelHost;
 
 struct FakePrompts : download::Prompts {
   QStringList messages;
@@ -242,4 +222,4 @@ void TestDownloadController::contextMenuAndCancelLink() {
 }
 
 RK_TEST_GUI_MAIN(TestDownloadController)
-#include "tst_download_controller.moc"
+#include "test_download_controller.moc"

@@ -112,4 +112,4 @@ class TestNetDetect : public QObject {
 };
 
 RK_TEST_MAIN(TestNetDetect)
-#include "tst_netdetect.moc"
+#include "test_netdetect.moc"

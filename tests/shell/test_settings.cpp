@@ -102,4 +102,4 @@ class TestSettings : public QObject {
 };
 
 RK_TEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+#include "test_settings.moc"

@@ -137,4 +137,4 @@ class TestWorkspace : public QObject {
 };
 
 RK_TEST_MAIN(TestWorkspace)
-#include "tst_workspace.moc"
+#include "test_workspace.moc"

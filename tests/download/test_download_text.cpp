@@ -159,4 +159,4 @@ void TestDownloadText::paste() {
 }
 
 RK_TEST_MAIN(TestDownloadText)
-#include "tst_download_text.moc"
+#include "test_download_text.moc"

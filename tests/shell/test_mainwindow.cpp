@@ -269,4 +269,4 @@ class TestMainWindow : public QObject {
 };
 
 RK_TEST_GUI_MAIN(TestMainWindow)
-#include "tst_mainwindow.moc"
+#include "test_mainwindow.moc"

@@ -548,4 +548,4 @@ void TestDownloadFlow::transferFailures() {
 }
 
 RK_TEST_MAIN(TestDownloadFlow)
-#include "tst_download_flow.moc"
+#include "test_download_flow.moc"

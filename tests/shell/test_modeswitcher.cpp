@@ -180,4 +180,4 @@ class TestModeSwitcher : public QObject {
 };
 
 RK_TEST_MAIN(TestModeSwitcher)
-#include "tst_modeswitcher.moc"
+#include "test_modeswitcher.moc"
