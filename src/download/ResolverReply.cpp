@@ -35,12 +35,36 @@ QString CleanTitle(const QString& title) {
                                        "\"", "'",  "?",  "%", "*",        ":",     "|",      "\"",
                                        "<",  ">",  ";",  "!", "YouTube-", "- "};
   QString t = title;
+  // No control character (C0, DEL, C1) may reach a file name: a NUL would cut it short.
+  t.removeIf([](QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+  });
   for (const QString& r : removals) t.remove(r, Qt::CaseSensitive);
   qsizetype begin = 0;
   qsizetype end = t.size();
   while (begin < end && t.at(begin).unicode() <= ' ') ++begin;
   while (end > begin && t.at(end - 1).unicode() <= ' ') --end;
   return t.mid(begin, end - begin);
+}
+
+QString FitTitle(const QString& cleanedTitle, const QString& extension) {
+  const qsizetype room = kMaxFileNameBytes - extension.toUtf8().size();
+  if (cleanedTitle.toUtf8().size() <= room) return cleanedTitle;
+  qsizetype bytes = 0;
+  qsizetype end = 0;
+  while (end < cleanedTitle.size()) {
+    // A surrogate pair is one character: four bytes, never split.
+    const bool pair = cleanedTitle.at(end).isHighSurrogate() && end + 1 < cleanedTitle.size() &&
+                      cleanedTitle.at(end + 1).isLowSurrogate();
+    const qsizetype units = pair ? 2 : 1;
+    const qsizetype size = cleanedTitle.mid(end, units).toUtf8().size();
+    if (bytes + size > room) break;
+    bytes += size;
+    end += units;
+  }
+  while (end > 0 && cleanedTitle.at(end - 1) == QLatin1Char(' ')) --end;
+  return cleanedTitle.left(end);
 }
 
 bool IsUnavailableTitle(const QString& cleanedTitle) {

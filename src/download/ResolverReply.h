@@ -22,6 +22,13 @@ ResolvedVideo ParseResolverReply(const QString& reply);
 // Removes what cannot stand in a file name, or only clutters it, then trims.
 QString CleanTitle(const QString& title);
 
+// Longest file name, in bytes of UTF-8, that Linux file systems take.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The cleaned title shortened, on a character boundary, so that title + extension fits in
+// kMaxFileNameBytes bytes of UTF-8; trailing spaces a cut leaves are trimmed.
+QString FitTitle(const QString& cleanedTitle, const QString& extension);
+
 // Whether the title is the one the site gives pages without a playable video.
 bool IsUnavailableTitle(const QString& cleanedTitle);
 

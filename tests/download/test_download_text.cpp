@@ -12,6 +12,8 @@ class TestDownloadText : public QObject {
   void replyGrammar();
   void cleanTitle_data();
   void cleanTitle();
+  void fitTitle_data();
+  void fitTitle();
   void unavailableTitle();
   void paste_data();
   void paste();
@@ -123,11 +125,57 @@ void TestDownloadText::cleanTitle_data() {
       << QString("  \x01 Title \x02 ") << "Title";
   QTest::newRow("nothing left") << "?!"
                                 << "";
+  QTest::newRow("NUL inside") << QString::fromUtf8("Band Song.mp4\0x", 15) << "Band Song.mp4x";
+  QTest::newRow("other C0 inside") << QString(
+                                          "a\x01"
+                                          "b\x1b[31mc\x1f")
+                                   << "ab[31mc";
+  QTest::newRow("DEL inside") << QString(
+                                     "a\x7f"
+                                     "b")
+                              << "ab";
+  QTest::newRow("C1 inside") << QString::fromUtf8("a\u0080b\u0085c\u009bd\u009fe") << "abcde";
+  QTest::newRow("letters next to C1 stay")
+      << QString::fromUtf8("\u00a0caf\u00e9\u00ff") << QString::fromUtf8("\u00a0caf\u00e9\u00ff");
+  QTest::newRow("control character between hyphen and space")
+      << QString("Band -\x01 Song") << "Band Song";
 }
 
 void TestDownloadText::cleanTitle() {
   QFETCH(QString, title);
   QTEST(download::CleanTitle(title), "cleaned");
+}
+
+void TestDownloadText::fitTitle_data() {
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("extension");
+  QTest::addColumn<QString>("fitted");
+  const QString cjk = QString::fromUtf8("\u6b4c");        // 3 bytes
+  const QString cyr = QString::fromUtf8("\u0416");        // 2 bytes
+  const QString emoji = QString::fromUtf8("\U0001F3B5");  // 4 bytes, two UTF-16 units
+  QTest::newRow("ASCII of 243 characters is kept")
+      << QString(243, 'a') << ".mp4" << QString(243, 'a');
+  QTest::newRow("251 ASCII bytes and .mp4 fill 255")
+      << QString(251, 'a') << ".mp4" << QString(251, 'a');
+  QTest::newRow("252 ASCII bytes are cut by one")
+      << QString(252, 'a') << ".mp4" << QString(251, 'a');
+  QTest::newRow("85 CJK characters cut to 83") << cjk.repeated(85) << ".mp4" << cjk.repeated(83);
+  QTest::newRow("127 Cyrillic characters cut to 125")
+      << cyr.repeated(127) << ".flv" << cyr.repeated(125);
+  QTest::newRow("cut between characters, not inside one") << "a" + cjk.repeated(84) << ".mp4"
+                                                          << "a" + cjk.repeated(83);
+  QTest::newRow("surrogate pair stays whole") << "ab" + emoji.repeated(63) << ".mp4"
+                                              << "ab" + emoji.repeated(62);
+  QTest::newRow("trailing space after the cut is trimmed")
+      << cjk.repeated(83) + " " + cjk.repeated(3) << ".mp4" << cjk.repeated(83);
+}
+
+void TestDownloadText::fitTitle() {
+  QFETCH(QString, title);
+  QFETCH(QString, extension);
+  const QString fitted = download::FitTitle(title, extension);
+  QTEST(fitted, "fitted");
+  QVERIFY((fitted + extension).toUtf8().size() <= 255);
 }
 
 void TestDownloadText::unavailableTitle() {
