@@ -14,6 +14,8 @@ DownloadFlow::DownloadFlow(DownloadQueue& queue, ResolverClient& resolver, Promp
       outputFolder_(std::move(outputFolder)) {}
 
 QString DownloadFlow::Go(const QString& addressText) {
+  // GO with nothing to resolve is the user's way to try failed entries again, once each.
+  if (addressText.isEmpty()) queue_.RetryFailed();
   queue_.RestartWaiting();
 
   if (addressText.isEmpty()) return addressText;
@@ -33,6 +35,7 @@ QString DownloadFlow::Go(const QString& addressText) {
     return {};
   }
 
+  resolved_.VideoTitle = FitTitle(resolved_.VideoTitle, resolved_.MediaExtension);
   const QString fileName = resolved_.VideoTitle + resolved_.MediaExtension;
   if (QFileInfo::exists(outputFolder_() + fileName) &&
       !prompts_.Confirm("File with name " + fileName + " already exists! Overwrite?"))
@@ -50,7 +53,8 @@ QString DownloadFlow::Paste(const QString& boxText, const QString& clipboardText
 
 QString TransferFailedMessage(const QString& caption, const QString& reason) {
   return "Cannot download " + caption + "! " + reason +
-         " The file stays in the list; press GO to try again.";
+         " The entry is marked \"Download Failed\"; press GO with an empty address box to try "
+         "it again.";
 }
 
 }  // namespace download

@@ -37,7 +37,7 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
 
 int DownloadListModel::firstWaiting() const {
   for (int i = 0; i < entries_.size(); ++i)
-    if (!entries_.at(i).complete()) return i;
+    if (entries_.at(i).waiting()) return i;
   return -1;
 }
 
@@ -65,6 +65,26 @@ void DownloadListModel::setComplete(int row) {
   if (row < 0 || row >= entries_.size()) return;
   entries_[row].SubItem = QString::fromLatin1(kDownloadComplete);
   changed(row);
+}
+
+void DownloadListModel::setFailed(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  entries_[row].SubItem = QString::fromLatin1(kDownloadFailed);
+  entries_[row].Failed = true;
+  changed(row);
+}
+
+bool DownloadListModel::retryFailed() {
+  bool any = false;
+  for (int row = 0; row < entries_.size(); ++row) {
+    DownloadEntry& e = entries_[row];
+    if (!e.Failed) continue;
+    e.Failed = false;
+    e.SubItem = e.MediaAddress;
+    changed(row);
+    any = true;
+  }
+  return any;
 }
 
 void DownloadListModel::showProgressBar(int row, qint64 maximum) {

@@ -8,15 +8,19 @@
 namespace download {
 
 inline constexpr const char* kDownloadComplete = "Download Complete";
+inline constexpr const char* kDownloadFailed = "Download Failed";
 
 struct DownloadEntry {
   QString Caption;       // file name: VideoTitle + MediaExtension
-  QString SubItem;       // the media address, or "Download Complete"
+  QString SubItem;       // the media address, "Download Complete" or "Download Failed"
   QString MediaAddress;  // kept for the tool tip after completion
+  // Its transfer failed: the queue passes it by until the user asks for another try.
+  bool Failed = false;
   bool ProgressBarShown = false;
   qint64 ProgressMax = 0;
   qint64 ProgressPosition = 0;
   bool complete() const { return SubItem == QLatin1String(kDownloadComplete); }
+  bool waiting() const { return !complete() && !Failed; }
 };
 
 class DownloadListModel : public QAbstractTableModel {
@@ -37,13 +41,16 @@ class DownloadListModel : public QAbstractTableModel {
 
   int count() const { return int(entries_.size()); }
   const DownloadEntry& entry(int row) const { return entries_.at(row); }
-  // Index of the first entry that is not complete, -1 when none.
+  // Index of the first entry that is neither complete nor failed, -1 when none.
   int firstWaiting() const;
 
   void append(const QString& caption, const QString& mediaAddress);
   void remove(int row);
   void clear();
   void setComplete(int row);
+  void setFailed(int row);
+  // Failed entries wait again, showing their media address. False when there were none.
+  bool retryFailed();
   void showProgressBar(int row, qint64 maximum);
   void setProgress(int row, qint64 maximum, qint64 position);
   void freeProgressBar(int row);

@@ -50,11 +50,14 @@ void DownloadQueue::RestartWaiting() {
   if (model_.count() > 0 && !state_.DownloadBusy) StartNext();
 }
 
+bool DownloadQueue::RetryFailed() { return model_.retryFailed(); }
+
 void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
   if (!progressBarShown_) {
-    const int row = model_.firstWaiting();
-    if (row < 0) return;
-    currentTransferIndex_ = row;
+    // The entry prepared for this transfer: a failed entry before it that was set waiting
+    // again meanwhile must not take its bar.
+    const int row = currentTransferIndex_;
+    if (row < 0 || row >= model_.count()) return;
     model_.showProgressBar(row, totalSize);
     progressBarShown_ = true;
     timer11_->start();
@@ -93,11 +96,21 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
   // An abort is ours: the cancel clean-up (Timer12) or a removal deals with it.
   if (aborted) return;
   const int row = currentTransferIndex_;
-  const QString caption = row < model_.count() ? model_.entry(row).Caption : QString();
+  const bool cancelled = downloadCancelRequested_;
   timer11_->stop();
   timer12_->stop();
   endTransferWithoutFile();
   setCancelNoticeVisible(false);
+  // The user cancelled it: the connection's later end is no failure, the entry just waits.
+  if (cancelled || row >= model_.count()) return;
+  // A failed entry must not hold up the ones after it, nor fail again at every GO.
+  const QString caption = model_.entry(row).Caption;
+  model_.setFailed(row);
+  const int next = model_.firstWaiting();
+  if (next >= 0) {
+    prepare(next);
+    timer10_->start();
+  }
   if (hooks_.transferFailed) hooks_.transferFailed(caption, reason);
 }
 
@@ -120,10 +133,12 @@ void DownloadQueue::Timer12Timer() {
   endTransferWithoutFile();
 }
 
-// The entry waits again, its Progress cell showing its media address, without a partial file.
+// The entry's transfer ends without a partial file. Only the file this transfer created goes:
+// a file of the same name that it never opened (an earlier entry's) stays.
 void DownloadQueue::endTransferWithoutFile() {
   model_.freeProgressBar(currentTransferIndex_);
-  QFile::remove(transfer_.FileName());
+  const QString created = transfer_.CreatedFile();
+  if (!created.isEmpty()) QFile::remove(created);
   state_.DownloadBusy = false;
   progressBarShown_ = false;
   downloadCancelRequested_ = false;

@@ -16,7 +16,7 @@ namespace download {
 struct QueueHooks {
   std::function<QString()> outputFolder;   // ends with "/"
   std::function<void()> switchToDownload;  // the main window's Download panel switch
-  // A transfer ended without its file: the entry waits again.
+  // A transfer failed: its entry reads "Download Failed" and the queue goes on.
   std::function<void(const QString& caption, const QString& reason)> transferFailed;
 };
 
@@ -38,6 +38,8 @@ class DownloadQueue : public QObject {
   void StartNext();
   // GO's first step: restart a waiting entry when the list has one and nothing runs.
   void RestartWaiting();
+  // Failed entries wait again (GO with an empty address box). False when there were none.
+  bool RetryFailed();
 
   // The "Cancel Download" link: acted on at the next progress report.
   void CancelDownload();

@@ -47,6 +47,17 @@ void HttpGetFile::abort() {
       worker, [worker] { worker->checkAbort(); }, Qt::QueuedConnection);
 }
 
+QString HttpGetFile::CreatedFile() const {
+  QMutexLocker lock(&box_.mutex);
+  return box_.createdSerial == serial_ ? box_.created : QString();
+}
+
+void HttpGetFile::noteCreated(quint64 serial, const QString& fileName) {
+  QMutexLocker lock(&box_.mutex);
+  box_.createdSerial = serial;
+  box_.created = fileName;
+}
+
 void HttpGetFile::deliverProgress() {
   qint64 total = 0;
   qint64 received = 0;

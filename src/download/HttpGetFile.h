@@ -29,6 +29,11 @@ class HttpGetFile : public QObject {
   void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
   int idleTimeout() const { return idleTimeoutMs_; }
 
+  // The file the latest transfer created (opened anew for writing), empty while it has created
+  // none. The file is opened only once the server's answer is accepted, so a transfer that
+  // fails before that leaves an existing file of the same name as it was.
+  QString CreatedFile() const;
+
   // A transfer has been started and its last report has not been delivered yet.
   bool isRunning() const { return running_; }
 
@@ -50,13 +55,16 @@ class HttpGetFile : public QObject {
  private:
   friend class TransferWorker;
   struct ProgressBox {
-    QMutex mutex;
+    mutable QMutex mutex;
     quint64 serial = 0;
     qint64 total = 0;
     qint64 received = 0;
     bool pending = false;
+    quint64 createdSerial = 0;
+    QString created;
   };
 
+  void noteCreated(quint64 serial, const QString& fileName);
   void deliverProgress();
   void deliverEnd(quint64 serial, bool ok, const QString& fileName, qint64 size,
                   const QString& reason, bool aborted);

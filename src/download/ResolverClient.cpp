@@ -26,17 +26,33 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
 
   QNetworkReply* reply = manager_.get(request);
   QEventLoop loop;
+  bool tooLarge = false;
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // Stop reading as soon as the body (announced or received) passes the limit.
+  connect(reply, &QNetworkReply::downloadProgress, reply,
+          [reply, &tooLarge](qint64 received, qint64 total) {
+            if (tooLarge || (received <= kMaxReplySize && total <= kMaxReplySize)) return;
+            tooLarge = true;
+            reply->abort();
+          });
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-  if (ok) {
-    if (replyText) *replyText = QString::fromUtf8(reply->readAll());
-  } else if (error) {
-    *error = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                      : QString("HTTP status %1").arg(status);
+  QByteArray body;
+  if (!tooLarge && reply->error() == QNetworkReply::NoError) {
+    body = reply->read(kMaxReplySize + 1);
+    tooLarge = body.size() > kMaxReplySize;
   }
+  const bool ok =
+      !tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+  if (ok) {
+    if (replyText) *replyText = QString::fromUtf8(body);
+  } else if (error) {
+    *error = tooLarge                                   ? QString("The reply is too large.")
+             : reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                        : QString("HTTP status %1").arg(status);
+  }
+  reply->disconnect(reply);  // the size check refers to this call's locals
   reply->deleteLater();
   return ok;
 }

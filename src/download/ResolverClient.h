@@ -14,6 +14,9 @@ inline constexpr const char* kBrowserAgent =
 class ResolverClient : public QObject {
   Q_OBJECT
  public:
+  // A reply is a few hundred bytes; a larger one is not the service's and counts as failed.
+  static constexpr qint64 kMaxReplySize = 64 * 1024;
+
   explicit ResolverClient(QObject* parent = nullptr);
 
   // Longest wait for data from the service before the request counts as failed.
@@ -25,7 +28,7 @@ class ResolverClient : public QObject {
   static QUrl RequestUrl(const QString& resolverBase, const QString& pageAddress);
 
   // Sends the request and waits. True with the whole body in `replyText`; false on any failure
-  // (connection, time-out, error status), with a reason in `error`.
+  // (connection, time-out, error status, a body over kMaxReplySize), with a reason in `error`.
   bool Fetch(const QString& pageAddress, QString* replyText, QString* error = nullptr);
 
  private:

@@ -39,12 +39,9 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
   redirects_ = 0;
   active_ = true;
 
-  // Unbuffered: what arrived is in the file at once, also when the program ends abruptly.
+  // The file is opened once the server's answer is accepted (openFile): a request that fails
+  // before that must not empty an existing file of the same name.
   file_.setFileName(fileName);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    end(false, QString("Cannot create the file (%1).").arg(file_.errorString()));
-    return;
-  }
   if (abortRequested()) {
     end(false, "Cancelled.", true);
     return;
@@ -174,6 +171,7 @@ bool TransferWorker::readHead() {
   total_ = announced;
   headDone_ = true;
   head_.clear();
+  if (!openFile()) return false;
 
   // What came with the head is the start of the body.
   for (qsizetype at = 0; at < body.size() && received_ < total_;) {
@@ -185,6 +183,21 @@ bool TransferWorker::readHead() {
     this->end(true, {});
     return false;
   }
+  return true;
+}
+
+// Creates the target file anew. False once the transfer ended.
+bool TransferWorker::openFile() {
+  if (abortRequested()) {
+    end(false, "Cancelled.", true);
+    return false;
+  }
+  // Unbuffered: what arrived is in the file at once, also when the program ends abruptly.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    end(false, QString("Cannot create the file (%1).").arg(file_.errorString()));
+    return false;
+  }
+  owner_.noteCreated(serial_, file_.fileName());
   return true;
 }
 

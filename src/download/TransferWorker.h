@@ -31,6 +31,7 @@ class TransferWorker : public QObject {
   void onReadyRead();
   void onClosed();
   bool readHead();
+  bool openFile();
   bool drain();
   bool store(const char* data, qint64 size);
   void postProgress();

@@ -208,9 +208,10 @@ void TestDownloadController::contextMenuAndCancelLink() {
   QVERIFY(p.controller.cancelNotice()->isHidden());
   QVERIFY(p.queue().DownloadCancelRequested());
 
-  media_->dropStalled();  // the transfer fails: the user is told, the entry waits
+  media_->dropStalled();  // the cancelled transfer ends: no failure to tell, the entry waits
   QTRY_VERIFY_WITH_TIMEOUT(!p.host.st.DownloadBusy, kWait);
-  QCOMPARE(p.prompts->messages.size(), 1);
+  QVERIFY(p.prompts->messages.isEmpty());
+  QCOMPARE(p.queue().model().entry(0).SubItem, media_->base() + "stall");
   p.controller.PopupMenu6Popup();
   QVERIFY(actions[0]->isEnabled() && actions[1]->isEnabled());
   p.controller.list()->setCurrentIndex(p.queue().model().index(1, 0));

@@ -82,6 +82,7 @@ class TestDownloadFlow : public QObject {
   void threeEntriesInOrderWithPause();
   void goDuringPauseStartsAtOnce();
   void cancelDeletesFileAndGoRestarts();
+  void stalledTransferIgnoresCancel_data();
   void stalledTransferIgnoresCancel();
   void listCommandsRefusedWhileBusy();
   void exitKeepsPartialFile();
@@ -90,6 +91,13 @@ class TestDownloadFlow : public QObject {
   void redirectIsFollowed();
   void transferFailures_data();
   void transferFailures();
+  void failedEntryDoesNotBlockQueue();
+  void failureLeavesSameNamedFile_data();
+  void failureLeavesSameNamedFile();
+  void fileNameFromTitle_data();
+  void fileNameFromTitle();
+  void replySizeLimit_data();
+  void replySizeLimit();
 
  private:
   QString resolverReply(const QString& title, const QString& mp4, const QString& flv = {});
@@ -371,8 +379,16 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   media_server_->dropStalled();
 }
 
+void TestDownloadFlow::stalledTransferIgnoresCancel_data() {
+  QTest::addColumn<bool>("timeOut");
+  QTest::newRow("server drops the connection") << false;
+  QTest::newRow("nothing arrives until the time-out") << true;
+}
+
 void TestDownloadFlow::stalledTransferIgnoresCancel() {
+  QFETCH(bool, timeOut);
   Rig rig(out_);
+  if (timeOut) rig.transfer.setIdleTimeout(2000);
   HttpResponse stalled{200, bodyOf(5000, 's')};
   stalled.announcedLength = 100000;
   stalled.stall = true;
@@ -386,12 +402,16 @@ void TestDownloadFlow::stalledTransferIgnoresCancel() {
   QVERIFY(rig.state.DownloadBusy);
   QVERIFY(QFile::exists(out_ + "stalled.mp4"));
 
-  // The server gives up: the transfer fails and is cleaned up like a cancel.
-  media_server_->dropStalled();
+  // The transfer ends: it is cleaned up as the cancel the user asked for, not as a failure.
+  if (!timeOut) media_server_->dropStalled();
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
   QVERIFY(!QFile::exists(out_ + "stalled.mp4"));
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "stalled");
-  QCOMPARE(rig.prompts.messages.size(), 1);
+  QVERIFY(!rig.entry(0).Failed);
+  QVERIFY(rig.prompts.messages.isEmpty());
+  QVERIFY(!rig.queue.DownloadCancelRequested());
+  QVERIFY(!manual(rig.queue.Timer12()).isActive());
+  media_server_->dropStalled();
 }
 
 void TestDownloadFlow::listCommandsRefusedWhileBusy() {
@@ -538,13 +558,169 @@ void TestDownloadFlow::transferFailures() {
   QVERIFY2(message.startsWith("Cannot download failing.mp4! "), qPrintable(message));
   QVERIFY2(message.contains(reasonPart), qPrintable(message));
   QVERIFY(!rig.complete(0));
-  QCOMPARE(rig.entry(0).SubItem, address);
+  QCOMPARE(rig.entry(0).SubItem, QString("Download Failed"));
+  QCOMPARE(rig.entry(0).MediaAddress, address);
   QVERIFY(!rig.entry(0).ProgressBarShown);
   QVERIFY(!QFile::exists(out_ + "failing.mp4"));
   QVERIFY(!rig.queue.ProgressBarShown());
   QVERIFY(!manual(rig.queue.Timer12()).isActive());
   QVERIFY(!manual(rig.queue.Timer10()).isActive());
   media_server_->dropStalled();
+}
+
+void TestDownloadFlow::failedEntryDoesNotBlockQueue() {
+  Rig rig(out_);
+  media_["/expired"] = HttpResponse{403, "forbidden"};
+  media_["/next"] = HttpResponse{200, bodyOf(4000, 'n')};
+  rig.queue.Append("expired.mp4", media_server_->base() + "expired");
+  rig.queue.Append("next.mp4", media_server_->base() + "next");
+  rig.queue.StartNext();
+
+  // The failed entry is marked and passed by; the queue goes on after the usual pause.
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  QCOMPARE(rig.entry(0).SubItem, QString("Download Failed"));
+  QVERIFY(rig.entry(0).Failed);
+  QCOMPARE(rig.prompts.messages.size(), 1);
+  QVERIFY(manual(rig.queue.Timer10()).tick());
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(1), kWait);
+  QVERIFY(!manual(rig.queue.Timer10()).isActive());
+
+  // GO with a new address neither restarts the failed entry nor shows its failure again.
+  const QString page = "http://www.youtube.com/watch?v=new";
+  replies_[page] = resolverReply("New clip", "new");
+  media_["/new"] = HttpResponse{200, bodyOf(3000, 'w')};
+  QCOMPARE(rig.flow.Go(page), QString());
+  QCOMPARE(rig.queue.model().count(), 3);
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(2), kWait);
+  QCOMPARE(readFile(out_ + "New clip.mp4"), bodyOf(3000, 'w'));
+  QCOMPARE(rig.prompts.messages.size(), 1);
+  QCOMPARE(rig.entry(0).SubItem, QString("Download Failed"));
+
+  // GO with an empty address box tries it once more: one more failure, one more message.
+  rig.flow.Go("");
+  QVERIFY(rig.state.DownloadBusy);
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  QCOMPARE(rig.prompts.messages.size(), 2);
+  QVERIFY(rig.entry(0).Failed);
+  QVERIFY(!manual(rig.queue.Timer10()).isActive());
+
+  // Once the server serves it again, the next such GO completes it.
+  media_["/expired"] = HttpResponse{200, bodyOf(2000, 'e')};
+  rig.flow.Go("");
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
+  QCOMPARE(readFile(out_ + "expired.mp4"), bodyOf(2000, 'e'));
+  QCOMPARE(rig.prompts.messages.size(), 2);
+  int expiredRequests = 0;
+  for (const HttpRequest& r : media_server_->requests())
+    expiredRequests += r.target == "/expired" ? 1 : 0;
+  QCOMPARE(expiredRequests, 3);
+}
+
+void TestDownloadFlow::failureLeavesSameNamedFile_data() {
+  QTest::addColumn<QString>("address");  // "{media}" stands for the media server's base
+  QTest::addColumn<HttpResponse>("response");
+  HttpResponse silent;
+  silent.silent = true;
+  QTest::newRow("error status") << "{media}gone" << HttpResponse{403, "expired"};
+  QTest::newRow("refused connection")
+      << QString("http://127.0.0.1:%1/x").arg(LocalHttpServer::closedPort()) << HttpResponse{};
+  QTest::newRow("no answer until the time-out") << "{media}gone" << silent;
+  QTest::newRow("empty media address") << "" << HttpResponse{};
+  QTest::newRow("not a web address") << "ftp://127.0.0.1/x" << HttpResponse{};
+}
+
+void TestDownloadFlow::failureLeavesSameNamedFile() {
+  QFETCH(QString, address);
+  QFETCH(HttpResponse, response);
+  Rig rig(out_);
+  rig.transfer.setIdleTimeout(500);
+  const QByteArray first = bodyOf(6000, 'f');
+  media_["/first"] = HttpResponse{200, first};
+  media_["/gone"] = response;
+  rig.queue.Append("same.mp4", media_server_->base() + "first");
+  rig.queue.Append("same.mp4", address.replace("{media}", media_server_->base()));
+  rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
+  QVERIFY(manual(rig.queue.Timer10()).tick());
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  QVERIFY(rig.entry(1).Failed);
+  QCOMPARE(rig.prompts.messages.size(), 1);
+  QCOMPARE(readFile(out_ + "same.mp4"), first);
+  media_server_->dropStalled();
+}
+
+void TestDownloadFlow::fileNameFromTitle_data() {
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("fileName");
+  const QString cjk = QString::fromUtf8("\u6b4c");
+  const QString cyr = QString::fromUtf8("\u0416");
+  QTest::newRow("85 CJK characters") << cjk.repeated(85) << cjk.repeated(83) + ".mp4";
+  QTest::newRow("127 Cyrillic characters") << cyr.repeated(127) << cyr.repeated(125) + ".mp4";
+  QTest::newRow("NUL in the title")
+      << QString::fromUtf8("Band Song.mp4\0x", 15) << "Band Song.mp4x.mp4";
+}
+
+// The name asked about is the name written, and it is one the file system takes.
+void TestDownloadFlow::fileNameFromTitle() {
+  QFETCH(QString, title);
+  QFETCH(QString, fileName);
+  Rig rig(out_);
+  const QByteArray bystander = "an earlier download that must stay";
+  for (const QString& name : {fileName, QString("Band Song.mp4")}) {
+    QFile f(out_ + name);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+    f.write(bystander);
+  }
+  const QString page = "http://www.youtube.com/watch?v=named";
+  replies_[page] = resolverReply(title, "named");
+  media_["/named"] = HttpResponse{200, bodyOf(5000, 't')};
+  QCOMPARE(rig.flow.Go(page), QString());
+  QCOMPARE(rig.prompts.questions,
+           QStringList{"File with name " + fileName + " already exists! Overwrite?"});
+  QCOMPARE(rig.queue.model().count(), 1);
+  QCOMPARE(rig.entry(0).Caption, fileName);
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
+  QVERIFY(rig.prompts.messages.isEmpty());
+  QCOMPARE(readFile(out_ + fileName), bodyOf(5000, 't'));
+  if (fileName != "Band Song.mp4") QCOMPARE(readFile(out_ + "Band Song.mp4"), bystander);
+}
+
+void TestDownloadFlow::replySizeLimit_data() {
+  QTest::addColumn<int>("size");
+  QTest::addColumn<bool>("announced");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("64 KiB") << 64 * 1024 << true << true;
+  QTest::newRow("64 KiB without announced length") << 64 * 1024 << false << true;
+  QTest::newRow("one byte over") << 64 * 1024 + 1 << true << false;
+  QTest::newRow("one byte over without announced length") << 64 * 1024 + 1 << false << false;
+  QTest::newRow("several MiB") << 4 * 1024 * 1024 << true << false;
+}
+
+void TestDownloadFlow::replySizeLimit() {
+  QFETCH(int, size);
+  QFETCH(bool, announced);
+  QFETCH(bool, accepted);
+  Rig rig(out_);
+  QByteArray reply = resolverReply("Sized", "sized").toUtf8();
+  reply += QByteArray(size - reply.size(), ' ');
+  resolver_->setHandler([reply, announced](const HttpRequest&) {
+    HttpResponse r{200, reply};
+    r.announceLength = announced;
+    return r;
+  });
+  media_["/sized"] = HttpResponse{200, "data"};
+  QCOMPARE(rig.flow.Go("http://www.youtube.com/watch?v=sized"), QString());
+  if (!accepted) {
+    QCOMPARE(rig.prompts.messages,
+             QStringList{"Cannot find download URL! Check your Internet connection or firewall "
+                         "settings."});
+    QCOMPARE(rig.queue.model().count(), 0);
+    return;
+  }
+  QVERIFY(rig.prompts.messages.isEmpty());
+  QCOMPARE(rig.queue.model().count(), 1);
+  QCOMPARE(rig.entry(0).Caption, QString("Sized.mp4"));
+  QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
 }
 
 RK_TEST_MAIN(TestDownloadFlow)
