@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -110,19 +111,58 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   connect(cancelNotice_->link(), &CancelLink::clicked, this, &DownloadController::Label63Click);
 
   auto* help = new QGroupBox("How to use", optionsPanel);
+  help->setObjectName("HowToUse");
   help->setGeometry(275, -2, 292, 107);
-  auto* helpRows = new QVBoxLayout(help);
-  helpRows->setContentsMargins(6, 14, 6, 2);
-  helpRows->setSpacing(2);
-  for (const char* text :
-       {"Use arrow button at right to set output folder. Default output folder is My "
-        "Documents\\Reelkeep",
-        "For download YouTube video use built-in Video Search (or copy URL from browser), click "
-        "on text field at left to paste, click GO",
-        "If available, Reelkeep will always download HQ video in mp4 format"}) {
-    auto* line = new QLabel(text, help);
-    line->setWordWrap(true);
-    helpRows->addWidget(line);
+  const QStringList paragraphs = {
+      "Use arrow button at right to set output folder. Default output folder is "
+      "Documents/Reelkeep",
+      "For download YouTube video use built-in Video Search (or copy URL from browser), click on "
+      "text field at left to paste, click GO",
+      "If available, Reelkeep will always download HQ video in mp4 format"};
+  QList<QLabel*> labels;
+  for (const QString& text : paragraphs) {
+    auto* label = new QLabel(text, help);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labels << label;
+  }
+  LayOutParagraphs(help, labels);
+}
+
+// Stacks the paragraphs inside the frame, clear of its border and title, with a gap between
+// them; a font too large for the frame is stepped down until all three fit. The window's style
+// sheet sets the fonts, so the size goes in as a style sheet too.
+void DownloadController::LayOutParagraphs(QGroupBox* frame, const QList<QLabel*>& labels) {
+  if (labels.isEmpty()) return;
+  frame->ensurePolished();
+  labels.first()->ensurePolished();
+  const QRect area = frame->contentsRect().adjusted(4, 1, -4, -3);
+  auto heightsAt = [&](const QFont& font, QList<int>* heights) {
+    const QFontMetrics fm(font);
+    int total = 0;
+    heights->clear();
+    for (QLabel* label : labels) {
+      const int h = fm.boundingRect(QRect(0, 0, area.width(), 10000),
+                                    Qt::AlignLeft | Qt::TextWordWrap, label->text())
+                        .height() +
+                    1;
+      heights->append(h);
+      total += h;
+    }
+    return total;
+  };
+  QFont font = labels.first()->font();
+  QList<int> heights;
+  auto gapOf = [](const QFont& f) { return qMax(3, QFontMetrics(f).height() / 3); };
+  while (heightsAt(font, &heights) + gapOf(font) * (labels.size() - 1) > area.height() &&
+         font.pointSizeF() > 6)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  const bool stepped = font != labels.first()->font();
+  int y = area.top();
+  for (int i = 0; i < labels.size(); ++i) {
+    if (stepped) labels[i]->setStyleSheet(QString("font-size: %1pt;").arg(font.pointSizeF()));
+    labels[i]->setGeometry(area.left(), y, area.width(), heights[i]);
+    y += heights[i] + gapOf(font);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The Download panel: address box, download list, cancel notice, and GO in this panel.
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -53,6 +55,9 @@ class DownloadController : public shell::PanelController {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  static void LayOutParagraphs(QGroupBox* frame, const QList<QLabel*>& labels);
 
  private:
   std::shared_ptr<Prompts> prompts_;

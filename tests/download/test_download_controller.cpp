@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QUrlQuery>
 
 #include "download/DownloadController.h"
@@ -36,13 +37,15 @@ struct Panel {
   QGroupBox workArea{"Download Video"};
   QWidget optionsPanel;
 
-  Panel() {
+  // `styleSheet`: what the main window gives its panels (fonts, frames).
+  explicit Panel(const QString& styleSheet = {}) {
     host.ws.OutputFolder = rktest::homeDir() + "/Documents/Reelkeep/";
     QDir().mkpath(host.ws.OutputFolder);
     workArea.setObjectName("GroupBox2");
     workArea.resize(487, 285);
     optionsPanel.setObjectName("Panel1");
     optionsPanel.resize(609, 105);
+    optionsPanel.setStyleSheet(styleSheet);
     controller.populate(&workArea, &optionsPanel);
   }
   download::DownloadOptions options() {
@@ -61,6 +64,8 @@ class TestDownloadController : public QObject {
  private slots:
   void init();
   void populateBuildsThePanel();
+  void helpParagraphsFitTheFrame_data();
+  void helpParagraphsFitTheFrame();
   void clickOnAddressBoxPastes();
   void goThroughTheController();
   void queueReturnsToDownloadPanel_data();
@@ -114,6 +119,57 @@ void TestDownloadController::populateBuildsThePanel() {
   p.queue().Append("a.mp4", "http://media.example/a");
   QCOMPARE(list->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
            QString("http://media.example/a"));
+}
+
+void TestDownloadController::helpParagraphsFitTheFrame_data() {
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<double>("points");
+  QTest::newRow("the window's 8 pt") << "Tahoma, 'DejaVu Sans', sans-serif" << 8.0;
+  QTest::newRow("7 pt") << "'DejaVu Sans'" << 7.0;
+  QTest::newRow("10 pt") << "'DejaVu Sans'" << 10.0;
+  QTest::newRow("13 pt") << "'DejaVu Sans'" << 13.0;
+  QTest::newRow("narrow serif 9 pt") << "'DejaVu Serif Condensed', serif" << 9.0;
+}
+
+// Three separate paragraphs, each shown whole, inside the frame and clear of its border.
+void TestDownloadController::helpParagraphsFitTheFrame() {
+  QFETCH(QString, family);
+  QFETCH(double, points);
+  Panel p(QString("QWidget { font-family: %1; font-size: %2pt; }"
+                  "QGroupBox { border: 1px solid #9aa0b0; border-radius: 6px; margin-top: 8px;"
+                  " padding-top: 6px; }"
+                  "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }")
+              .arg(family)
+              .arg(points));
+  p.optionsPanel.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&p.optionsPanel));
+  auto* frame = p.optionsPanel.findChild<QGroupBox*>("HowToUse");
+  QVERIFY(frame);
+  QCOMPARE(frame->title(), QString("How to use"));
+  QCOMPARE(frame->geometry(), QRect(275, -2, 292, 107));
+  const QList<QLabel*> labels = frame->findChildren<QLabel*>();
+  QCOMPARE(labels.size(), 3);
+  QVERIFY(labels[0]->text().endsWith("Default output folder is Documents/Reelkeep"));
+  QVERIFY(labels[1]->text().startsWith("For download YouTube video"));
+  QVERIFY(labels[2]->text().startsWith("If available"));
+  const QRect inside = frame->contentsRect();
+  for (int i = 0; i < labels.size(); ++i) {
+    QLabel* label = labels[i];
+    const QString what = QString("paragraph %1 at %2,%3 %4x%5 in %6,%7 %8x%9")
+                             .arg(i)
+                             .arg(label->x())
+                             .arg(label->y())
+                             .arg(label->width())
+                             .arg(label->height())
+                             .arg(inside.x())
+                             .arg(inside.y())
+                             .arg(inside.width())
+                             .arg(inside.height());
+    QVERIFY2(label->isVisible(), qPrintable(what));
+    QVERIFY2(inside.contains(label->geometry()), qPrintable(what));
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what));
+    if (i > 0) QVERIFY2(label->y() >= labels[i - 1]->geometry().bottom() + 3, qPrintable(what));
+  }
 }
 
 void TestDownloadController::clickOnAddressBoxPastes() {
