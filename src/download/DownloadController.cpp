@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QStringList>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 #include "download/CancelNotice.h"
 #include "download/MessageBoxPrompts.h"
