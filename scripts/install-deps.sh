@@ -12,7 +12,7 @@ PACKAGES=(
   # desktop integration
   xdg-utils desktop-file-utils shared-mime-info
   # tests and benchmarks
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv python3 procps
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv python3 procps libxcb1-dev
 )
 
 missing=()

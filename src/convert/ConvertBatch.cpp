@@ -1,6 +1,7 @@
 #include "convert/ConvertBatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
@@ -15,8 +16,14 @@
 namespace convert {
 
 namespace {
-// Ticks an output may stay empty (or missing) before the conversion counts as failed.
-constexpr int kEmptyTicksAllowed = 12;
+qint64 monotonicMs() {
+  static QElapsedTimer started = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return started.elapsed();
+}
 
 QString sameFileKey(const QString& path) {
   const QFileInfo fi(path);
@@ -30,20 +37,37 @@ QString sameFileKey(const QString& path) {
 OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, int formatIndex) {
   const OutputFormat& format = OutputFormats()[formatIndex];
   const QString ext = QLatin1String(format.extension);
-  const QString transcoderExt = formatIndex == kAacFormat ? QStringLiteral(".m4a") : ext;
+  const bool aac = formatIndex == kAacFormat;
+  const auto paths = [&](const QString& base) {
+    const QString final = outputFolder + base + ext;
+    return OutputPaths{
+        aac ? outputFolder + QLatin1Char('.') + base + QStringLiteral(".aac.m4a") : final, final};
+  };
   const QString base = shell::NamePart(QFileInfo(source).fileName());
-  OutputPaths p{outputFolder + base + transcoderExt, outputFolder + base + ext};
+  OutputPaths p = paths(base);
   const QString src = sameFileKey(source);
-  if (sameFileKey(p.watched) == src || sameFileKey(p.final) == src) {
-    // Never write over the input.
-    const QString other = base + QStringLiteral("_converted");
-    p = {outputFolder + other + transcoderExt, outputFolder + other + ext};
-  }
+  // Never write over the input.
+  if (sameFileKey(p.watched) == src || sameFileKey(p.final) == src)
+    p = paths(base + QStringLiteral("_converted"));
   return p;
 }
 
+QString ClaimIntermediate(const QString& path) {
+  const QFileInfo info(path);
+  const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  for (int n = 0; n < 1000; ++n) {
+    const QString candidate = n == 0 ? path : stem + QLatin1Char('-') + QString::number(n) + suffix;
+    // Created here, so no other file of that name is ever written over.
+    QFile file(candidate);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
+    if (!file.exists()) return {};  // the folder refuses new files
+  }
+  return {};
+}
+
 ConvertBatch::ConvertBatch(shell::WindowState& state, shell::Workspace& workspace, QObject* parent)
-    : QObject(parent), state_(state), workspace_(workspace) {
+    : QObject(parent), state_(state), workspace_(workspace), clock_(&monotonicMs) {
   cleanupTimer_.setInterval(1000);
   connect(&cleanupTimer_, &QTimer::timeout, this, &ConvertBatch::Timer9Timer);
 }
@@ -61,6 +85,11 @@ void ConvertBatch::showMessage(const QString& text) {
 }
 
 bool ConvertBatch::AddFile(const QString& path) {
+  // A folder (even one named like a clip), a pipe or a device is no media file.
+  if (!QFileInfo(path).isFile()) {
+    showMessage(QString::fromLatin1(kBadFileHeader));
+    return false;
+  }
   const ProbeResult probe = ProbeDuration(workspace_.InfoExePath, path);
   if (probe.status == ProbeResult::NotATime) {
     showMessage(probe.errorMessage);
@@ -79,7 +108,7 @@ bool ConvertBatch::AddFile(const QString& path) {
 void ConvertBatch::DropFiles(const QStringList& paths) {
   if (state_.ActiveMode != shell::Mode::Convert) return;
   for (const QString& path : paths) {
-    if (!IsConvertibleExtension(path)) continue;
+    if (!IsConvertibleExtension(path) || !QFileInfo(path).isFile()) continue;
     const ProbeResult probe = ProbeDuration(workspace_.InfoExePath, path);
     if (probe.status == ProbeResult::NotATime) {
       showMessage(probe.errorMessage);
@@ -140,6 +169,10 @@ void ConvertBatch::go() {
   ConvertEntry& entry = entries_[index];
   currentIndex_ = index;
   output_ = OutputPathsFor(entry.path, workspace_.OutputFolder, formatIndex_);
+  if (output_.watched != output_.final) {
+    const QString claimed = ClaimIntermediate(output_.watched);
+    if (!claimed.isEmpty()) output_.watched = claimed;
+  }
   const qint64 expected = static_cast<qint64>(entry.duration * format.rate * 1024);
   entry.hasProgress = true;
   entry.progressPos = 0;
@@ -159,6 +192,8 @@ void ConvertBatch::go() {
   monitor_->setInterval(monitorInterval_);
   monitor_->setOnTimer([this](TAdvancedTimer* t) { MyTimerEventHandlerConversion(t); });
   pollCount_ = 0;
+  seenSize_ = -1;
+  grewAt_ = clock_();
   // The end of the transcoder is worth a tick at once rather than up to 500 ms later.
   if (transcoder_) {
     TAdvancedTimer* m = monitor_;
@@ -192,15 +227,21 @@ void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
   }
 
   ++pollCount_;
-  if (pollCount_ > kEmptyTicksAllowed && size == 0) {
-    failConversion({output_.watched});
-    return;
+  const qint64 now = clock_();
+  if (exists && size > seenSize_) {
+    seenSize_ = size;
+    grewAt_ = now;
   }
   // Finished only when the transcoder has ended: a pause in its writing is no end.
-  if (size > 0 && transcoderEnded()) {
-    completeConversion(timer);
+  if (transcoderEnded()) {
+    if (size > 0)
+      completeConversion(timer);
+    else
+      failConversion({output_.watched});
     return;
   }
+  // A slow source may keep the output empty for a while; only a long standstill is a failure.
+  if (now - grewAt_ >= kStallLimitMs) failConversion({output_.watched});
 }
 
 void ConvertBatch::failConversion(const QStringList& toDelete) {

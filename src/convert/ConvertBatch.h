@@ -40,14 +40,26 @@ struct OutputPaths {
 };
 
 // Output paths of `source` converted to format `formatIndex` in `outputFolder` (ending with
-// "/"): base name + extension; AAC is written as ".m4a" and renamed afterwards. A source that
-// would be overwritten by its own conversion gets the output name base + "_converted".
+// "/"): base name + extension. AAC is written under a private hidden ".m4a" name beside it
+// ("." + base + ".aac.m4a") and renamed afterwards, so that an earlier M4A conversion of the
+// same file is left alone. A source that would be overwritten by its own conversion gets the
+// output name base + "_converted".
 OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, int formatIndex);
+
+// Claims `path` for a transcoder run by creating it empty; when a file of that name exists
+// already, claims the first free name with "-1", "-2", ... before its extension instead.
+// Returns the claimed path (empty when none could be created).
+QString ClaimIntermediate(const QString& path);
+
+// How long a running transcoder may leave its output missing or not growing before the
+// conversion counts as failed.
+inline constexpr qint64 kStallLimitMs = 60 * 1000;
 
 class ConvertBatch : public QObject {
   Q_OBJECT
  public:
   using MessageSink = std::function<void(const QString&)>;
+  using Clock = std::function<qint64()>;  // monotonic milliseconds
 
   ConvertBatch(shell::WindowState& state, shell::Workspace& workspace, QObject* parent = nullptr);
   ~ConvertBatch() override;
@@ -57,6 +69,8 @@ class ConvertBatch : public QObject {
   // Tick intervals of the monitor (500 ms) and of the cleanup timer Timer9 (1000 ms).
   void setMonitorInterval(int ms) { monitorInterval_ = ms; }
   void setCleanupInterval(int ms);
+  // The clock that measures how long the output has not grown (tests drive it by hand).
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   void setFormatIndex(int index);
   int formatIndex() const { return formatIndex_; }
@@ -121,6 +135,9 @@ class ConvertBatch : public QObject {
   TAdvancedTimer* monitor_ = nullptr;
   int monitorInterval_ = 500;
   int pollCount_ = 0;
+  Clock clock_;
+  qint64 seenSize_ = -1;  // output size at its last growth; -1 before it appeared
+  qint64 grewAt_ = 0;     // clock_ at the start or at the last growth
 
   // Timer9: deletes the failed output, then unlocks the panel.
   QTimer cleanupTimer_;

@@ -19,12 +19,14 @@
 namespace convert {
 
 namespace {
-// The format is chosen from the drop-down only: typed keys are dropped.
+// The format is chosen from the drop-down only: typed keys and the mouse wheel are dropped.
 class KeyEater : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+        event->type() == QEvent::Wheel)
+      return true;
     return QObject::eventFilter(watched, event);
   }
 };

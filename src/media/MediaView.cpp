@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -19,9 +20,13 @@ MediaView::Config& defaultConfig() {
 }
 
 MediaView::Mode resolveMode(MediaView::Mode mode) {
+  if (mode == MediaView::Mode::OpenGL && !MediaView::OpenGlAvailable())
+    return MediaView::Mode::Software;
   if (mode != MediaView::Mode::Auto) return mode;
-  // QOpenGLWidget cannot run on the offscreen platform.
-  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+  // QOpenGLWidget cannot run on the offscreen platform, nor without an OpenGL context (a remote
+  // X display without GLX): a window holding one would then show nothing at all.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+      !MediaView::OpenGlAvailable())
     return MediaView::Mode::Software;
   return MediaView::Mode::OpenGL;
 }
@@ -59,7 +64,10 @@ class GlSurface : public QOpenGLWidget {
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_create(&ctx_, core_->handle(), params) < 0) {
+      // A context mpv cannot draw with (too old a version, say): not from inside its own
+      // initialisation, but right after it, the view switches to software.
       ctx_ = nullptr;
+      QMetaObject::invokeMethod(view_, &MediaView::fallBackToSoftware, Qt::QueuedConnection);
       return;
     }
     mpv_render_context_set_update_callback(ctx_, &GlSurface::onUpdate, this);
@@ -124,6 +132,28 @@ MediaView::~MediaView() {
 }
 
 void MediaView::setDefaultConfig(const Config& config) { defaultConfig() = config; }
+
+bool MediaView::OpenGlAvailable() {
+  static const bool available = [] {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create()) return false;
+    const bool current = context.makeCurrent(&surface);
+    if (current) context.doneCurrent();
+    return current;
+  }();
+  return available;
+}
+
+void MediaView::fallBackToSoftware() {
+  if (mode_ != Mode::OpenGL || core_->renderReady()) return;
+  delete gl_;  // never inside its own initialisation: this runs queued
+  gl_ = nullptr;
+  mode_ = Mode::Software;
+  setUpSoftware();
+  update();
+}
 
 void MediaView::setUpSoftware() {
   if (!core_->isValid()) return;

@@ -1,7 +1,8 @@
 #pragma once
 // A video area with its own mpv core. Draws with mpv's OpenGL render API in a QOpenGLWidget,
-// or, where no OpenGL is possible (the offscreen platform), with mpv's software renderer into
-// a QImage. The picture keeps its aspect ratio with black bars (letterbox).
+// or, where no OpenGL is possible (the offscreen platform, an X display without GLX, a driver
+// whose context mpv cannot use), with mpv's software renderer into a QImage. The picture keeps
+// its aspect ratio with black bars (letterbox).
 #include <QImage>
 #include <QWidget>
 #include <atomic>
@@ -19,7 +20,7 @@ class MediaView : public QWidget {
   Q_OBJECT
  public:
   enum class Mode {
-    Auto,  // OpenGL, or software on the offscreen platform
+    Auto,  // OpenGL, or software where no OpenGL context can be had
     OpenGL,
     Software,
     NullVideo,  // vo=null: no picture at all
@@ -40,6 +41,9 @@ class MediaView : public QWidget {
   MpvCore* core() const { return core_.get(); }
   Mode mode() const { return mode_; }
 
+  // True when this process can create an OpenGL context (probed once).
+  static bool OpenGlAvailable();
+
  signals:
   void doubleClicked();
   void frameDrawn();
@@ -50,6 +54,9 @@ class MediaView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  friend class GlSurface;
+  // The OpenGL surface could not be set up: draw in software from now on.
+  void fallBackToSoftware();
   void setUpSoftware();
   void renderSoftware();
   void drawSoftware(bool force);

@@ -74,7 +74,8 @@ class TestConvertMonitor : public QObject {
     batch_->setMessageSink([this](const QString& m) { messages_ << m; });
     batch_->setMonitorInterval(kManual);
     batch_->setCleanupInterval(kManual);
-    for (const QString& f : QDir(out_).entryList(QDir::Files)) QFile::remove(out_ + f);
+    for (const QString& f : QDir(out_).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(out_ + f);
   }
 
   void cleanup() {
@@ -105,27 +106,42 @@ class TestConvertMonitor : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
-  // Output empty, or never created: the 13th tick fails, the transcoder is ended, the cleanup
-  // timer deletes the output and only then unlocks the panel.
+  // A running transcoder whose output stays empty or missing fails once it has not grown for
+  // 60 s (slow sources are no failure before that); one that ended without output fails at the
+  // next tick. The transcoder is ended, the cleanup timer deletes the output and only then
+  // unlocks the panel.
   void emptyOutputFails_data() {
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("empty file") << QByteArray(": > \"$out\"\nexec sleep 60\n");
-    QTest::newRow("never created") << QByteArray("exec sleep 60\n");
+    QTest::addColumn<int>("aliveTicks");  // ticks, 500 ms apart, that pass without a failure
+    QTest::newRow("empty file") << QByteArray(": > \"$out\"\nexec sleep 60\n") << 120;
+    QTest::newRow("never created") << QByteArray("exec sleep 60\n") << 120;
+    QTest::newRow("ended without output") << QByteArray("exit 1\n") << 0;
+    QTest::newRow("ended with an empty file") << QByteArray(": > \"$out\"\n") << 0;
   }
   void emptyOutputFails() {
     QFETCH(QByteArray, body);
+    QFETCH(int, aliveTicks);
     useTranscoder(body);
+    qint64 now = 0;
+    batch_->setClock([&now] { return now; });
     batch_->AddFile(source("a.avi"));
     batch_->AddFile(source("b.avi"));
     batch_->go();
-    QCOMPARE(running(), 1);
-    for (int tick = 1; tick <= 12; ++tick) {
+    if (aliveTicks > 0) {
+      QCOMPARE(running(), 1);
+      for (int tick = 1; tick <= aliveTicks; ++tick) {
+        now = (tick - 1) * 500;
+        batch_->monitor()->fire();
+        QVERIFY2(batch_->monitor(), qPrintable(QString("failed at tick %1").arg(tick)));
+      }
+      QVERIFY(messages_.isEmpty());
+      now = kStallLimitMs;
       batch_->monitor()->fire();
-      QVERIFY2(batch_->monitor(), qPrintable(QString("failed at tick %1").arg(tick)));
+      QVERIFY(!batch_->monitor());
+    } else {
+      // The transcoder's end is a tick of its own, judged at once.
+      QTRY_VERIFY(!batch_->monitor());
     }
-    QVERIFY(messages_.isEmpty());
-    batch_->monitor()->fire();  // 13th
-    QVERIFY(!batch_->monitor());
     QCOMPARE(messages_,
              QStringList{"Cannot process this file! Bad file header! Please use different file."});
     QTRY_COMPARE(running(), 0);
@@ -146,6 +162,51 @@ class TestConvertMonitor : public QObject {
     QVERIFY(batch_->formatBoxEnabled() && batch_->removeFileEnabled());
     // The batch stopped: the second entry was not started.
     QCOMPARE(batch_->entries()[1].status, QString(kPending));
+  }
+
+  // Every growth of the output starts the 60 s anew; a standstill that long after some output
+  // is a failure too.
+  void standstillAfterGrowth_data() {
+    QTest::addColumn<bool>("secondRelease");  // the transcoder writes again and ends
+    QTest::newRow("writes again and ends") << true;
+    QTest::newRow("stands still after writing") << false;
+  }
+  void standstillAfterGrowth() {
+    QFETCH(bool, secondRelease);
+    const QString first = dir_.path() + "/first", second = dir_.path() + "/second";
+    QFile::remove(first);
+    QFile::remove(second);
+    const auto waitFor = [](const QString& f) {
+      return "while [ ! -e '" + f.toUtf8() + "' ]; do sleep 0.05; done\n";
+    };
+    useTranscoder(waitFor(first) + "printf abc > \"$out\"\n" + waitFor(second) +
+                  "printf def >> \"$out\"\n");
+    qint64 now = 0;
+    batch_->setClock([&now] { return now; });
+    batch_->AddFile(source("slow.avi"));
+    batch_->go();
+    now = 59000;  // a slow source: nothing yet
+    batch_->monitor()->fire();
+    QFile(first).open(QIODevice::WriteOnly);
+    QTRY_COMPARE(FileSizeOf(batch_->currentOutput().watched), qint64(3));
+    now = 100000;
+    batch_->monitor()->fire();  // grown: the 60 s start again here
+    now = 159000;
+    batch_->monitor()->fire();
+    QVERIFY(batch_->monitor());
+    QVERIFY(messages_.isEmpty());
+    if (secondRelease) {
+      QFile(second).open(QIODevice::WriteOnly);
+      tickUntilDone();
+      QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+      QVERIFY(messages_.isEmpty());
+    } else {
+      now = 160000;
+      batch_->monitor()->fire();
+      QVERIFY(!batch_->monitor());
+      QCOMPARE(messages_, QStringList{QString(kBadFileHeader)});
+      QTRY_COMPARE(running(), 0);
+    }
   }
 
   // A transcoder that stops writing for a while has not finished: only its end finishes it.
@@ -215,10 +276,10 @@ class TestConvertMonitor : public QObject {
     batch_->AddFile(source("song.avi"));
     batch_->setFormatIndex(kAacFormat);
     batch_->go();
-    QCOMPARE(batch_->currentOutput().watched, out_ + "song.m4a");
+    QCOMPARE(batch_->currentOutput().watched, out_ + ".song.aac.m4a");
     tickUntilDone();
     QVERIFY(QFileInfo::exists(out_ + "song.aac"));
-    QVERIFY(!QFileInfo::exists(out_ + "song.m4a"));
+    QVERIFY(!QFileInfo::exists(out_ + ".song.aac.m4a"));
 
     const QString seen = dir_.path() + "/flvmeta-args";
     const QString oldIndexit = ws_.IndexitExePath;
@@ -272,11 +333,11 @@ class TestConvertMonitor : public QObject {
                                                   << "a.mp3";
     QTest::newRow("own output") << "out/a.mp3" << 2 << "a_converted.mp3"
                                 << "a_converted.mp3";
-    QTest::newRow("AAC over an m4a source") << "out/a.m4a" << kAacFormat << "a_converted.m4a"
+    QTest::newRow("AAC beside an m4a source") << "out/a.m4a" << kAacFormat << ".a.aac.m4a"
+                                              << "a.aac";
+    QTest::newRow("AAC over an aac source") << "out/a.aac" << kAacFormat << ".a_converted.aac.m4a"
                                             << "a_converted.aac";
-    QTest::newRow("AAC over an aac source") << "out/a.aac" << kAacFormat << "a_converted.m4a"
-                                            << "a_converted.aac";
-    QTest::newRow("AAC elsewhere") << "src/a.aac" << kAacFormat << "a.m4a"
+    QTest::newRow("AAC elsewhere") << "src/a.aac" << kAacFormat << ".a.aac.m4a"
                                    << "a.aac";
     QTest::newRow("through another spelling") << "out/../out/./a.wav" << 3 << "a_converted.wav"
                                               << "a_converted.wav";
@@ -294,6 +355,43 @@ class TestConvertMonitor : public QObject {
     QFile::remove(src);
     QCOMPARE(p.watched, out_ + watched);
     QCOMPARE(p.final, out_ + final);
+  }
+
+  // The AAC run never touches an existing file of the intermediate's name: an earlier M4A
+  // conversion of the same clip, or an unrelated hidden file, stays as it was.
+  void aacLeavesExistingFilesAlone_data() {
+    QTest::addColumn<QStringList>("existing");  // in the output folder, before the run
+    QTest::addColumn<QString>("claimed");
+    QTest::newRow("earlier m4a conversion") << QStringList{"song.m4a"} << ".song.aac.m4a";
+    QTest::newRow("intermediate name taken")
+        << QStringList{"song.m4a", ".song.aac.m4a"} << ".song.aac-1.m4a";
+    QTest::newRow("two names taken")
+        << QStringList{".song.aac.m4a", ".song.aac-1.m4a"} << ".song.aac-2.m4a";
+  }
+  void aacLeavesExistingFilesAlone() {
+    QFETCH(QStringList, existing);
+    QFETCH(QString, claimed);
+    for (const QString& name : existing) {
+      QFile f(out_ + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("keep " + name.toUtf8());
+    }
+    useTranscoder("printf data > \"$out\"\n");
+    batch_->AddFile(source("song.avi"));
+    batch_->setFormatIndex(kAacFormat);
+    batch_->go();
+    QCOMPARE(batch_->currentOutput().watched, out_ + claimed);
+    tickUntilDone();
+    QCOMPARE(batch_->entries()[0].status, QString(kConversionComplete));
+    QFile aac(out_ + "song.aac");
+    QVERIFY(aac.open(QIODevice::ReadOnly));
+    QCOMPARE(aac.readAll(), QByteArray("data"));
+    QVERIFY(!QFileInfo::exists(out_ + claimed));
+    for (const QString& name : existing) {
+      QFile f(out_ + name);
+      QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+      QCOMPARE(f.readAll(), "keep " + name.toUtf8());
+    }
   }
 
   void ownOutputKeepsTheSource() {
@@ -320,9 +418,13 @@ class TestConvertMonitor : public QObject {
     QProcess other;
     other.start(ws_.CoreExePath, {"-i", "x", "y"});
     QVERIFY(other.waitForStarted());
+    qint64 now = 0;
+    batch_->setClock([&now] { return now; });
     batch_->AddFile(source("k.avi"));
     batch_->go();
-    for (int i = 0; i < 13 && batch_->monitor(); ++i) batch_->monitor()->fire();
+    batch_->monitor()->fire();
+    now = kStallLimitMs;
+    batch_->monitor()->fire();
     QVERIFY(!batch_->monitor());
     QTRY_COMPARE(running(), 0);
     QCOMPARE(other.state(), QProcess::Running);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "MediaFixtures.h"
 #include "convert/AdvancedTimer.h"
@@ -105,8 +106,44 @@ class TestConvertPanel : public QObject {
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClicks(combo, "W");
     QCOMPARE(combo->currentIndex(), 0);
+    // Nor does the mouse wheel over the box.
+    for (const int delta : {-120, 120, -120}) {
+      QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(),
+                        QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(combo, &wheel);
+    }
+    QCOMPARE(combo->currentIndex(), 0);
     combo->setCurrentIndex(9);
     QCOMPARE(panel_->batch().formatIndex(), 9);
+  }
+
+  // Only regular files enter the list: a folder named like a clip (holding one) is passed over
+  // when dropped and refused by Add File.
+  void onlyRegularFiles_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dropped") << true;
+    QTest::newRow("Add File") << false;
+  }
+  void onlyRegularFiles() {
+    QFETCH(bool, dropped);
+    const QString folder = dir_.path() + "/album.mp3";
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/inside.mp3");
+    QVERIFY(QFile::copy(goodClip_, folder + "/inside.mp3"));
+    const QString clip = copyOfClip("after.mp3");
+    if (dropped) {
+      panel_->filesDropped({folder, clip});
+      QVERIFY(messages_.isEmpty());
+    } else {
+      chosen_ = folder;
+      panel_->AddFile2Click();
+      QCOMPARE(messages_, QStringList{"Cannot process this file! Bad file header! Please use "
+                                      "different file."});
+      chosen_ = clip;
+      panel_->AddFile2Click();
+    }
+    QCOMPARE(list()->topLevelItemCount(), 1);
+    QCOMPARE(list()->topLevelItem(0)->text(0), clip);
   }
 
   // Of five dropped files the third cannot be read: two are added, the message names the third,

@@ -72,9 +72,12 @@ void PlaylistController::SelectCurrent() {
 void PlaylistController::AddDropped(const QStringList& paths) {
   const QStringList extensions = host_.SupportedExtensions();
   QStringList accepted;
-  for (const QString& p : paths)
-    if (p.size() <= 254 && HasSupportedExtension(p, extensions) && !QFileInfo(p).isDir())
-      accepted << p;
+  for (const QString& p : paths) {
+    // Only files: a folder, pipe or device named like a clip is passed over. Paths of any
+    // length are taken; the file system sets the limits.
+    const QFileInfo info(p);
+    if (HasSupportedExtension(p, extensions) && (!info.exists() || info.isFile())) accepted << p;
+  }
   model_.appendAll(accepted);
 }
 

@@ -50,8 +50,9 @@ class PlaylistController {
   int SelectedIndex() const { return model_.selectedIndex(); }
 
   // Playlist window commands.
-  void AddDropped(const QStringList& paths);  // supported extensions only, no existence test
-  void RemoveSelected();                      // Delete key / "Remove File"
+  // Supported extensions only, no existence test; what exists must be a regular file.
+  void AddDropped(const QStringList& paths);
+  void RemoveSelected();  // Delete key / "Remove File"
   void ClearList();
   void Shuffle();       // with LinearRandom::Process()
   void PlaySelected();  // double-click / Enter

@@ -1,5 +1,6 @@
 #include "player/startup/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -150,29 +151,38 @@ bool SingleInstance::AlreadyRunning(const QString& windowClass, bool sendParamet
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return false;
   }
-  if (sendParameters && !windowClass.isEmpty() && !parameters.isEmpty())
-    forward(windowClass, parameters);
+  if (sendParameters && !windowClass.isEmpty() && !parameters.isEmpty() &&
+      forward(windowClass, parameters) == Forwarded::NoAnswer)
+    return false;  // the first instance hangs: start on our own rather than wait for it
   return true;
 }
 
-bool SingleInstance::forward(const QString& windowClass, const QStringList& parameters) {
+SingleInstance::Forwarded SingleInstance::forward(const QString& windowClass,
+                                                  const QStringList& parameters) {
   const QByteArray message = buildMessage(windowClass, CopyDataRecord::FromParameters(parameters));
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QLocalSocket socket;
     socket.connectToServer(shared_->SocketPath());
     if (socket.waitForConnected(kConnectMs)) {
       socket.write(message);
-      socket.waitForBytesWritten(kConnectMs);
-      // Like a synchronous send: wait until the first instance answers (or goes away).
-      while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState)
-        socket.waitForReadyRead(-1);
+      // Like a synchronous send: wait until the first instance answers (or goes away), but
+      // not for ever.
+      QDeadlineTimer deadline(answerMs_);
+      socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+      while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState &&
+             !deadline.hasExpired())
+        socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
       char reply = 0;
       if (socket.bytesAvailable() > 0) socket.getChar(&reply);
-      if (reply == kHandled) return true;
+      if (reply == kHandled) return Forwarded::Handled;
+      if (reply == 0 && socket.state() == QLocalSocket::ConnectedState) {
+        socket.abort();
+        return Forwarded::NoAnswer;
+      }
     }
     wait_(kRetryMs);
   }
-  return false;
+  return Forwarded::GaveUp;
 }
 
 void SingleInstance::SetOnParameter(const QString& windowClass, ParameterHandler handler) {

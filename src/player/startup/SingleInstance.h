@@ -89,7 +89,10 @@ class SingleInstance : public QObject {
 
   // True when another instance runs. A first instance starts listening and returns false. A
   // second one with sendParameters, a window class and at least one parameter forwards them
-  // (up to 11 attempts, 1000 ms apart) before returning true. Throws SharedMemError.
+  // (up to 11 attempts, 1000 ms apart) before returning true. A first instance that takes the
+  // parameters but does not answer within the answer time (it hangs) is passed over: false is
+  // returned without listening, so this process starts on its own and plays its files.
+  // Throws SharedMemError.
   bool AlreadyRunning(const QString& windowClass, bool sendParameters,
                       const QStringList& parameters);
 
@@ -99,16 +102,20 @@ class SingleInstance : public QObject {
 
   // Tests: replaces the 1000 ms sleep between forwarding attempts.
   void SetWait(Wait wait) { wait_ = std::move(wait); }
+  // How long a second start waits for the first instance's answer.
+  void SetAnswerTimeout(int ms) { answerMs_ = ms; }
 
   static constexpr int kAttempts = 11;
   static constexpr int kRetryMs = 1000;
+  static constexpr int kAnswerMs = 5000;
 
  signals:
   // First instance: a record arrived and was handed to the handler.
   void copyDataReceived(quint32 dataWord, const QString& text);
 
  private:
-  bool forward(const QString& windowClass, const QStringList& parameters);
+  enum class Forwarded { Handled, GaveUp, NoAnswer };
+  Forwarded forward(const QString& windowClass, const QStringList& parameters);
   void onNewConnection();
   void onReadyRead(QLocalSocket* socket);
 
@@ -119,6 +126,7 @@ class SingleInstance : public QObject {
   QString windowClass_;
   ParameterHandler handler_;
   Wait wait_;
+  int answerMs_ = kAnswerMs;
 };
 
 }  // namespace startup

@@ -1,5 +1,6 @@
 #include "player/window/PlayerProgram.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -23,6 +24,11 @@ void reportWriteFailure(QWidget* parent, const QString& path) {
 }
 }  // namespace
 
+void SetUpApplication() {
+  QApplication::setApplicationName(QStringLiteral("rkplayer"));
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
 PlayerProgram::PlayerProgram(const QStringList& params, const QString& dataFolder)
     : dataFolder_(dataFolder), settings_(startup::PlayerSettings::InFolder(dataFolder)) {
   // Main window creation.
@@ -32,7 +38,7 @@ PlayerProgram::PlayerProgram(const QStringList& params, const QString& dataFolde
   if (!startup::WriteSubtitleFiles(dataFolder_)) reportWriteFailure(nullptr, dataFolder_);
   if (!params.isEmpty() && IsSupportedFile(params.first())) {
     window_->SetEdit2(platform::ShortPath(params.first()));
-    if (QFileInfo::exists(window_->Edit2())) window_->OpenAndPlay(window_->Edit2(), true);
+    if (IsPlayableFile(window_->Edit2())) window_->OpenAndPlay(window_->Edit2(), true);
   }
 
   // The playlist window, created after the main window.

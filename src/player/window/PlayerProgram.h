@@ -17,6 +17,11 @@ namespace player {
 
 class TfrmPlova;
 
+// Names the application, once the QApplication exists. It gets no display name: the window
+// system would add one to every window title, and the titles read exactly as the player sets
+// them.
+void SetUpApplication();
+
 class PlayerProgram {
  public:
   // `params`: the command-line parameters (absolute paths); `dataFolder` ends with "/".

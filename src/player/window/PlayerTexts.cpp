@@ -18,6 +18,8 @@ bool IsSupportedFile(const QString& path) {
   return SupportedExtensions().contains(name.mid(dot).toLower());
 }
 
+bool IsPlayableFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
 QString FormatClock(qint64 seconds) {
   const qint64 s = qMax<qint64>(0, seconds);
   const qint64 hours = s / 3600;

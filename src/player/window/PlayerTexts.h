@@ -18,6 +18,8 @@ inline constexpr const char* kMediaFilter =
 const QStringList& SupportedExtensions();
 // True when the lower-cased extension of `path` is one of SupportedExtensions().
 bool IsSupportedFile(const QString& path);
+// True when `path` names an existing regular file (or a link to one): what the player opens.
+bool IsPlayableFile(const QString& path);
 
 // Whole seconds as hh:mm:ss; hours grow past two digits (360000 -> "100:00:00").
 QString FormatClock(qint64 seconds);

@@ -8,16 +8,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include "media/MediaView.h"
 #include "platform/Folders.h"
 #include "player/playlist/PlaylistController.h"
+#include "player/window/EdgeResize.h"
 #include "player/window/KeepAwake.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/PlayerWidgets.h"
@@ -104,6 +103,8 @@ TfrmPlova::TfrmPlova(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
   connect(video_->core(), &media::MpvCore::positionReport, this, &TfrmPlova::DSTrackBar1Timer);
   qApp->installEventFilter(this);
   keepAwake_ = new KeepAwake(this);
+  // Without a native frame the window is resized from its outer edges.
+  edgeResize_ = new EdgeResize(this, {this, caption_, panel1_, video_, panel2_});
 
   setTitle(kIdleTitle);
   resize(kCreateWidth, kCreateHeight);
@@ -347,14 +348,18 @@ void TfrmPlova::ResetIdleLook() {
   setTitle(kIdleTitle);
   showBars(true);
   if (auto rect = IdleGeometry(geometry(), IsMaximized(), screenSize(this),
-                               QSize(normalWidth_, normalHeight_)))
+                               QSize(normalWidth_, normalHeight_))) {
     setGeometry(*rect);
+    enlarged_ = false;
+  }
 }
 
 void TfrmPlova::GsWndCaptionPanel1Buttons1Click() {
-  auto result = EnlargeOrRestore(geometry(), screenSize(this), workArea(this), restoreBounds_);
+  auto result =
+      EnlargeOrRestore(geometry(), screenSize(this), workArea(this), restoreBounds_, enlarged_);
   if (!result) return;
   if (result->saveRestore) restoreBounds_ = *result->saveRestore;
+  enlarged_ = result->enlarged;
   setGeometry(result->geometry);
 }
 
@@ -461,7 +466,7 @@ void TfrmPlova::Timer7Timer() {
 
 void TfrmPlova::Timer8Timer() {
   timer8_.stop();
-  if (QFileInfo::exists(edit2_)) OpenAndPlay(edit2_, false);
+  if (IsPlayableFile(edit2_)) OpenAndPlay(edit2_, false);
 }
 
 void TfrmPlova::HandleParameter(const QString& parameter) {
@@ -472,9 +477,10 @@ void TfrmPlova::HandleParameter(const QString& parameter) {
 }
 
 void TfrmPlova::AcceptFiles(const QStringList& paths) {
+  // Any length; a folder (or pipe, device) named like a clip is passed over.
   for (const QString& path : paths)
-    if (IsSupportedFile(path)) edit2_ = platform::ShortPath(path);
-  if (!edit2_.isEmpty() && QFileInfo::exists(edit2_)) OpenAndPlay(edit2_, true);
+    if (IsSupportedFile(path) && IsPlayableFile(path)) edit2_ = platform::ShortPath(path);
+  if (IsPlayableFile(edit2_)) OpenAndPlay(edit2_, true);
 }
 
 void TfrmPlova::dragEnterEvent(QDragEnterEvent* event) {
@@ -506,8 +512,14 @@ void TfrmPlova::CheckBox2fffffffffClick() {
 
 // --- keys ------------------------------------------------------------------------------------
 
+bool TfrmPlova::keysForWindow(QObject* receiver) const {
+  if (!isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    return false;
+  return receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == this;
+}
+
 void TfrmPlova::Timer9Timer() {
-  if (!isActiveWindow()) {
+  if (!isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
     keys_.releaseAll();
     return;
   }
@@ -554,24 +566,11 @@ bool TfrmPlova::eventFilter(QObject* watched, QEvent* event) {
     Panel1Resize();
     return false;
   }
-  // Without a native frame the window is resized from its outer edges.
-  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this && windowHandle() && !IsMaximized()) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint p = mapFromGlobal(mouse->globalPosition().toPoint());
-    constexpr int kEdge = 4;
-    Qt::Edges edges;
-    if (p.x() < kEdge) edges |= Qt::LeftEdge;
-    if (p.x() >= width() - kEdge) edges |= Qt::RightEdge;
-    if (p.y() < kEdge) edges |= Qt::TopEdge;
-    if (p.y() >= height() - kEdge) edges |= Qt::BottomEdge;
-    if (edges && mouse->button() == Qt::LeftButton && windowHandle()->startSystemResize(edges))
-      return true;
-  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
-    // The shortcuts belong to the window whatever control has the focus.
-    if (isActiveWindow() && IsShortcutKey(key->key())) {
+    // The shortcuts belong to the window whatever control has the focus, but an open menu or
+    // dialog takes its keys first.
+    if (IsShortcutKey(key->key()) && keysForWindow(watched)) {
       if (!key->isAutoRepeat()) {
         if (event->type() == QEvent::KeyPress)
           keys_.press(key->key());

@@ -25,6 +25,7 @@ namespace player {
 
 class CaptionPanel;
 class ClickPanel;
+class EdgeResize;
 class KeepAwake;
 class PictureButton;
 class ProgressBar;
@@ -66,6 +67,7 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   int NormalWidth() const { return normalWidth_; }
   int NormalHeight() const { return normalHeight_; }
   QRect RestoreBounds() const { return restoreBounds_; }
+  bool Enlarged() const { return enlarged_; }
   bool IsMaximized() const { return isMaximized() || isFullScreen(); }
   bool BarsVisible() const;
 
@@ -126,6 +128,7 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   QWidget* controlBar() const { return panel2_; }
   CaptionPanel* captionPanel() const { return caption_; }
   QMenu* popupMenu() const { return popupMenu_; }
+  EdgeResize* edgeResize() const { return edgeResize_; }
 
  signals:
   void firstShown();  // FormShow
@@ -152,6 +155,8 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   void renderAndRun();  // clear, render CurrentMedia, volume, run
   void ZoomRule();
   void runShortcut(ShortcutAction action);
+  // True when a key sent to `receiver` is the window's to take as a shortcut.
+  bool keysForWindow(QObject* receiver) const;
 
   Hooks hooks_;
   QString currentMedia_;
@@ -164,6 +169,7 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   int normalWidth_ = 0;
   int normalHeight_ = 0;
   QRect restoreBounds_;
+  bool enlarged_ = false;  // by the caption panel's enlarge button
   bool shownOnce_ = false;
 
   CaptionPanel* caption_ = nullptr;
@@ -182,6 +188,7 @@ class TfrmPlova : public QWidget, public playlist::PlayerHost {
   QMenu* popupMenu_ = nullptr;
   TfrmZoom* zoom_ = nullptr;
   KeepAwake* keepAwake_ = nullptr;
+  EdgeResize* edgeResize_ = nullptr;
 
   QTimer timer7_;
   QTimer timer8_;

@@ -15,10 +15,11 @@ std::optional<QRect> IdleGeometry(const QRect& window, bool maximized, const QSi
 }
 
 std::optional<EnlargeResult> EnlargeOrRestore(const QRect& window, const QSize& screen,
-                                              const QRect& workArea, const QRect& restore) {
-  if (window.width() == screen.width() || window.height() == screen.height())
-    return EnlargeResult{restore, std::nullopt};
-  if (window.width() < screen.width()) return EnlargeResult{workArea, window};
+                                              const QRect& workArea, const QRect& restore,
+                                              bool enlarged) {
+  if (enlarged || window.width() == screen.width() || window.height() == screen.height())
+    return EnlargeResult{restore, std::nullopt, false};
+  if (window.width() < screen.width()) return EnlargeResult{workArea, window, true};
   return std::nullopt;
 }
 

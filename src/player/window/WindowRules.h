@@ -22,14 +22,20 @@ std::optional<QRect> IdleGeometry(const QRect& window, bool maximized, const QSi
                                   const QSize& normal);
 
 // The caption panel's enlarge / restore button. `restore` is the geometry saved by the last
-// enlargement (empty before the first one). Returns the new geometry and, when enlarging, the
-// geometry to save; no value when nothing changes.
+// enlargement (empty before the first one); `enlarged` says whether the window is enlarged now
+// (the window keeps that itself: on a desktop whose work area is smaller than the screen, the
+// enlarged window spans neither the screen's width nor its height). A window spanning the
+// screen's width or height also counts as enlarged. Returns the new geometry, whether the
+// window is then enlarged and, when enlarging, the geometry to save; no value when nothing
+// changes.
 struct EnlargeResult {
   QRect geometry;
   std::optional<QRect> saveRestore;
+  bool enlarged = false;
 };
 std::optional<EnlargeResult> EnlargeOrRestore(const QRect& window, const QSize& screen,
-                                              const QRect& workArea, const QRect& restore);
+                                              const QRect& workArea, const QRect& restore,
+                                              bool enlarged);
 
 // Panel1Resize: positions in the control bar of width W.
 struct ControlBarLayout {

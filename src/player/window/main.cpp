@@ -27,9 +27,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  app.setApplicationName(QStringLiteral("rkplayer"));
-  app.setApplicationDisplayName(QString::fromLatin1(player::kApplicationTitle));
-  app.setQuitOnLastWindowClosed(false);
+  player::SetUpApplication();
 
   const QStringList params = absoluteParameters(app.arguments().mid(1));
   startup::SingleInstance instance;

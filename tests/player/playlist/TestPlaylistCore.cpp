@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -260,13 +262,31 @@ class TestPlaylistCore : public QObject {
     QVERIFY(fx.controller.IsEmpty());
   }
 
+  // Files with supported extensions are taken, paths longer than 254 characters included;
+  // folders, pipes and other files that are not regular files are passed over even when named
+  // like clips.
   void droppedFilesKeepOnlySupportedOnes() {
     Fixture fx;
-    QDir(fx.dir.path()).mkdir("folder");
-    const QString longName = "/" + QString(260, 'x') + ".mp4";
-    fx.controller.AddDropped({fx.dir.path() + "/folder", "/t/readme.txt", "/t/CLIP.MP4", "/t/noext",
-                              longName, "/t/song.mp3"});
-    QCOMPARE(fx.controller.model().entries(), (QStringList{"/t/CLIP.MP4", "/t/song.mp3"}));
+    const QString d = fx.dir.path();
+    QDir(d).mkdir("folder");
+    QDir(d).mkdir("album.mp3");
+    QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe.mp4").constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/null", d + "/device.avi"));
+    QFile real(d + "/real.avi");
+    QVERIFY(real.open(QIODevice::WriteOnly));
+    real.close();
+    const QString deep = d + "/" + QString(120, 'a') + "/" + QString(120, 'b');
+    QVERIFY(QDir().mkpath(deep));
+    const QString longName = deep + "/" + QString(60, 'c') + ".mp4";
+    QVERIFY(longName.size() > 254);
+    QFile longFile(longName);
+    QVERIFY(longFile.open(QIODevice::WriteOnly));
+    longFile.close();
+    fx.controller.AddDropped({d + "/folder", "/t/readme.txt", "/t/CLIP.MP4", "/t/noext",
+                              d + "/album.mp3", d + "/pipe.mp4", d + "/device.avi", longName,
+                              d + "/real.avi", "/t/song.mp3"});
+    QCOMPARE(fx.controller.model().entries(),
+             (QStringList{"/t/CLIP.MP4", longName, d + "/real.avi", "/t/song.mp3"}));
     QVERIFY(fx.host.calls.isEmpty());
   }
 

@@ -212,6 +212,35 @@ class TestSingleInstance : public QObject {
     QCOMPARE(got.size(), received);
   }
 
+  // A first instance that takes the connection but never answers (it hangs): a later start with
+  // a file waits a bounded time, then starts on its own; one without a file just ends.
+  void hungFirstInstanceIsNotWaitedForEver_data() {
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("with a file: starts on its own") << QStringList{"/m/a.mp4"} << false;
+    QTest::newRow("without a file: ends") << QStringList{} << true;
+  }
+  void hungFirstInstanceIsNotWaitedForEver() {
+    QFETCH(QStringList, params);
+    QFETCH(bool, running);
+    QTemporaryDir dir;
+    SingleInstance first(kInstanceName, dir.path());
+    QVERIFY(!first.AlreadyRunning(kPlayerWindowClass, true, {}));
+    QStringList got;
+    first.SetOnParameter(kPlayerWindowClass, [&](const QString& p) { got << p; });
+    // This thread runs no event loop while the second start waits: the first cannot answer.
+    SingleInstance second(kInstanceName, dir.path());
+    int waits = 0;
+    second.SetWait([&](int) { ++waits; });
+    second.SetAnswerTimeout(300);
+    QCOMPARE(second.AlreadyRunning(kPlayerWindowClass, true, params), running);
+    QCOMPARE(waits, 0);
+    // The second start never took over the first one's place.
+    SingleInstance third(kInstanceName, dir.path());
+    third.SetWait([](int) {});
+    QVERIFY(third.AlreadyRunning(kPlayerWindowClass, false, {}));
+  }
+
   void nothingIsSentWithoutParametersOrWhenNotAsked() {
     QTemporaryDir dir;
     SingleInstance first(kInstanceName, dir.path());

@@ -9,13 +9,13 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
-#include "support/TestClips.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/PlayerWidgets.h"
 #include "player/window/TfrmPlova.h"
 #include "player/window/TfrmZoom.h"
 #include "support/RkTest.h"
+#include "support/TestClips.h"
 
 using player::TfrmPlova;
 
@@ -278,6 +278,42 @@ class PlaybackTest : public QObject {
     QVERIFY(w->Loaded());
     QVERIFY(w->SingleFile());
     QCOMPARE(w->CurrentMedia(), shortA_);
+  }
+
+  // Drops onto the window play regular files of any path length; a folder named like a clip is
+  // passed over (what Edit2 held plays again).
+  void dropTakesRegularFilesOnly_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("takesDropped");
+    QTest::newRow("folder named like a clip") << "folder" << false;
+    QTest::newRow("path beyond 254 characters") << "long" << true;
+  }
+  void dropTakesRegularFilesOnly() {
+    QFETCH(QString, kind);
+    QFETCH(bool, takesDropped);
+    QString dropped;
+    if (kind == "folder") {
+      dropped = folder_ + "/album.mp4";
+      QVERIFY(QDir().mkpath(dropped));
+      QVERIFY(QFile::copy(shortB_, dropped + "/inside.mp4") ||
+              QFileInfo::exists(dropped + "/inside.mp4"));
+    } else {
+      const QString deep = folder_ + "/" + QString(130, 'd') + "/" + QString(130, 'e');
+      QVERIFY(QDir().mkpath(deep));
+      dropped = deep + "/long.mp4";
+      QVERIFY(QFile::copy(shortB_, dropped) || QFileInfo::exists(dropped));
+      QVERIFY(dropped.size() > 254);
+    }
+    auto w = makeWindow();
+    w->SetEdit2(shortA_);
+    w->AcceptFiles({dropped});
+    QVERIFY(w->Loaded());
+    QCOMPARE(w->CurrentMedia(), takesDropped ? dropped : shortA_);
+    // The deferred load (command line, second start) passes over a folder as well.
+    auto w2 = makeWindow();
+    w2->SetEdit2(dropped);
+    w2->Timer8Timer();
+    QCOMPARE(w2->Loaded(), takesDropped);
   }
 
   void zoomRule() {

@@ -90,19 +90,51 @@ class WindowRulesTest : public QObject {
     const QSize screen(1280, 1024);
     const QRect work(0, 30, 1280, 994);
     // Enlarge saves the old bounds and fills the work area.
-    auto r = EnlargeOrRestore(QRect(100, 100, 718, 556), screen, work, QRect());
+    auto r = EnlargeOrRestore(QRect(100, 100, 718, 556), screen, work, QRect(), false);
     QVERIFY(r);
     QCOMPARE(r->geometry, work);
     QCOMPARE(r->saveRestore, std::optional<QRect>(QRect(100, 100, 718, 556)));
+    QVERIFY(r->enlarged);
     // Spanning the screen's width restores (before any enlargement: the empty bounds).
-    r = EnlargeOrRestore(QRect(0, 30, 1280, 994), screen, work, QRect(100, 100, 718, 556));
+    r = EnlargeOrRestore(QRect(0, 30, 1280, 994), screen, work, QRect(100, 100, 718, 556), false);
     QVERIFY(r);
     QCOMPARE(r->geometry, QRect(100, 100, 718, 556));
     QCOMPARE(r->saveRestore, std::nullopt);
-    r = EnlargeOrRestore(QRect(0, 0, 1280, 700), screen, work, QRect());
+    QVERIFY(!r->enlarged);
+    r = EnlargeOrRestore(QRect(0, 0, 1280, 700), screen, work, QRect(), false);
     QCOMPARE(r->geometry, QRect());
     // Wider than the screen: nothing.
-    QCOMPARE(EnlargeOrRestore(QRect(0, 0, 1400, 700), screen, work, QRect()), std::nullopt);
+    QCOMPARE(EnlargeOrRestore(QRect(0, 0, 1400, 700), screen, work, QRect(), false), std::nullopt);
+  }
+
+  // Clicks in a row alternate between enlarged and restored, whatever part of the screen the
+  // desktop's panels and docks take; the saved bounds are never overwritten by the enlarged ones.
+  void enlargeRestoreAlternates_data() {
+    QTest::addColumn<QRect>("work");
+    QTest::newRow("whole screen") << QRect(0, 0, 1280, 1024);
+    QTest::newRow("panel at the top") << QRect(0, 30, 1280, 994);
+    QTest::newRow("panel at the bottom") << QRect(0, 0, 1280, 984);
+    QTest::newRow("dock on the left") << QRect(64, 0, 1216, 1024);
+    QTest::newRow("dock on the right") << QRect(0, 0, 1200, 1024);
+    QTest::newRow("dock and panel") << QRect(64, 30, 1216, 994);
+  }
+  void enlargeRestoreAlternates() {
+    QFETCH(QRect, work);
+    const QSize screen(1280, 1024);
+    const QRect start(100, 100, 718, 556);
+    QRect window = start, restore;
+    bool enlarged = false;
+    for (int click = 1; click <= 4; ++click) {
+      const auto r = EnlargeOrRestore(window, screen, work, restore, enlarged);
+      QVERIFY2(r, qPrintable(QString("click %1 did nothing").arg(click)));
+      if (r->saveRestore) restore = *r->saveRestore;
+      window = r->geometry;
+      enlarged = r->enlarged;
+      const bool odd = click % 2 == 1;
+      QCOMPARE(window, odd ? work : start);
+      QCOMPARE(enlarged, odd);
+      QCOMPARE(restore, start);
+    }
   }
 
   void layoutControlBar() {
