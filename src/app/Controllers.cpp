@@ -3,6 +3,7 @@
 #include "app/PendingPanels.h"
 #include "convert/ConvertController.h"
 #include "download/DownloadController.h"
+#include "ringtone/RingtoneController.h"
 
 namespace app {
 
@@ -13,7 +14,7 @@ std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::
     case shell::Mode::Convert:
       return std::make_unique<convert::ConvertController>(host);
     case shell::Mode::Ringtone:
-      return std::make_unique<RingtonePanel>(host);
+      return std::make_unique<ringtone::RingtoneController>(host);
     case shell::Mode::Edit:
       return std::make_unique<EditPanel>(host);
     default:

@@ -41,15 +41,6 @@ QGroupBox* howTo(QWidget* parent, const QString& title, const QStringList& lines
 
 }  // namespace
 
-void RingtonePanel::populate(QWidget*, QWidget* optionsPanel) {
-  QGroupBox* formats = radioGroup(optionsPanel, "RadioGroup2", "Export ringtone as",
-                                  {"MP3 - MPEG-1 Audio Layer 3", "M4R - iPhone Ringtone",
-                                   "M4A - iPhone Audio", "WAV - Audio for Windows"},
-                                  2);
-  formats->setGeometry(0, 0, 322, 97);
-  howTo(optionsPanel, "How to use", {})->setGeometry(328, 0, 281, 97);
-}
-
 void EditPanel::populate(QWidget*, QWidget* optionsPanel) {
   QGroupBox* operation =
       radioGroup(optionsPanel, "RadioGroup1", "Operation to do", {"Trim", "Crop", "Merge"}, 1);

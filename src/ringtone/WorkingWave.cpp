@@ -1,0 +1,23 @@
+#include "ringtone/WorkingWave.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "convert/PresetTranslation.h"
+
+namespace ringtone {
+
+QString NewWorkingWaveName(const QString& tempFolder) {
+  // The transcoder does not overwrite: a name already used would load the older sound.
+  QString name;
+  do {
+    name = QString::number(QRandomGenerator::global()->bounded(99999)) + QStringLiteral(".wav");
+  } while (QFileInfo::exists(tempFolder + name));
+  return name;
+}
+
+QStringList WorkingWaveArgs(const QString& source, const QString& wavePath) {
+  return convert::TranscoderArgs(source, QStringLiteral("-ar 44100 -ac 2"), wavePath);
+}
+
+}  // namespace ringtone
