@@ -76,11 +76,14 @@ set(CPACK_PACKAGE_NAME reelkeep)
 set(CPACK_PACKAGE_VENDOR "The Reelkeep developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video downloader, converter, ringtone maker and player")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Reelkeep saves videos from a video site, converts media files into fifteen common formats, \
-trims, crops and merges videos and makes ringtones, all in one window with a shared preview \
-player. RKPlayer is a media player with a playlist that can become the default player for \
-seventeen media file types. reelkeep-csetup installs two codec packs unattended.")
+# Lines of the long description stay under 80 columns in the control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Reelkeep saves videos from a video site, converts media files into fifteen"
+  "common formats, trims, crops and merges videos and makes ringtones, all in"
+  "one window with a shared preview player."
+  "RKPlayer is a media player with a playlist that can become the default"
+  "player for seventeen media file types. reelkeep-csetup installs two codec"
+  "packs unattended.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
