@@ -13,6 +13,8 @@ PACKAGES=(
   xdg-utils desktop-file-utils shared-mime-info
   # tests and benchmarks
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv python3 procps libxcb1-dev
+  # icons, the Debian package and the checks of the installed tree
+  librsvg2-bin dpkg-dev appstream man-db x11-utils file
 )
 
 missing=()

@@ -15,6 +15,11 @@ cmake --build build/test -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The installed tree and the Debian package, both made from the tree just built.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" tests/install/check_installed_tree.sh build/test
+deb=$(scripts/package.sh build/test)
+tests/install/check_package.sh "$deb" build/test
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRK_WERROR=ON -DRK_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

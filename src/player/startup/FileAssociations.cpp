@@ -7,6 +7,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+// The icon is compiled into this static library; nothing else references it, so load it by hand.
+static void initPlayerResources() { Q_INIT_RESOURCE(player); }
+
 namespace startup {
 namespace {
 
@@ -81,12 +84,21 @@ void setKey(QStringList* lines, const QString& section, const QString& key, cons
 }  // namespace
 
 QByteArray PlayerIconSvg() {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
-         "viewBox=\"0 0 256 256\">\n"
-         "<rect x=\"8\" y=\"8\" width=\"240\" height=\"240\" rx=\"48\" fill=\"#111111\"/>\n"
-         "<rect x=\"24\" y=\"200\" width=\"208\" height=\"16\" rx=\"8\" fill=\"#d01010\"/>\n"
-         "<path d=\"M92 56 L196 120 L92 184 Z\" fill=\"#ffffff\"/>\n"
-         "</svg>\n";
+  // The same file is installed as the player's theme icon.
+  initPlayerResources();
+  QFile f(":/player/rkplayer.svg");
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString InstalledDesktopEntry(const QString& program) {
+  const QFileInfo info(program);
+  if (!info.exists()) return {};
+  const QString share = QDir::cleanPath(info.canonicalPath() + "/../share");
+  const QString entry = share + "/applications/" + kInstalledDesktopFileName;
+  if (!QFileInfo(entry).isFile()) return {};
+  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    if (QFileInfo(dir).canonicalFilePath() == QFileInfo(share).canonicalFilePath()) return entry;
+  return {};
 }
 
 QString PlayerIconPath() {
@@ -121,6 +133,38 @@ QString DesktopExecValue(const QString& program) {
   return escapeValue(quoted);
 }
 
+namespace {
+
+// The per-user desktop entry (and our icon unless one is given) for a player not installed.
+bool writeOwnEntry(const AssociationOptions& options, const QString& applications, QString* error) {
+  QString icon = options.icon;
+  if (icon.isEmpty()) {
+    icon = PlayerIconPath();
+    QDir().mkpath(QFileInfo(icon).absolutePath());
+    if (!writeFile(icon, PlayerIconSvg(), error)) return false;
+  }
+
+  QStringList mimeTypes;
+  for (const TypeRow& r : kTypes)
+    if (!mimeTypes.contains(r.mime)) mimeTypes << r.mime;
+  QString entry;
+  entry += "[Desktop Entry]\n";
+  entry += "Type=Application\n";
+  entry += "Name=Reelkeep Player\n";
+  entry += "Exec=" + DesktopExecValue(options.program) + " %f\n";
+  entry += "Icon=" + escapeValue(icon) + "\n";
+  entry += "Terminal=false\n";
+  entry += "Categories=AudioVideo;Player;\n";
+  entry += "MimeType=" + mimeTypes.join(';') + ";\n";
+  if (!QDir().mkpath(applications)) {
+    *error = QString("Cannot create folder %1").arg(applications);
+    return false;
+  }
+  return writeFile(applications + "/" + kDesktopFileName, entry.toUtf8(), error);
+}
+
+}  // namespace
+
 AssociationResult AssociateWithFiles(const AssociationOptions& options) {
   AssociationResult result;
   const QString applications =
@@ -137,31 +181,9 @@ AssociationResult AssociateWithFiles(const AssociationOptions& options) {
     return result;
   }
 
-  QString icon = options.icon;
-  if (icon.isEmpty()) {
-    icon = PlayerIconPath();
-    QDir().mkpath(QFileInfo(icon).absolutePath());
-    if (!writeFile(icon, PlayerIconSvg(), &result.error)) return result;
-  }
-
-  QStringList mimeTypes;
-  for (const TypeRow& r : kTypes)
-    if (!mimeTypes.contains(r.mime)) mimeTypes << r.mime;
-  QString entry;
-  entry += "[Desktop Entry]\n";
-  entry += "Type=Application\n";
-  entry += "Name=Reelkeep Player\n";
-  entry += "Exec=" + DesktopExecValue(options.program) + " %f\n";
-  entry += "Icon=" + escapeValue(icon) + "\n";
-  entry += "Terminal=false\n";
-  entry += "Categories=AudioVideo;Player;\n";
-  entry += "MimeType=" + mimeTypes.join(';') + ";\n";
-  if (!QDir().mkpath(applications)) {
-    result.error = QString("Cannot create folder %1").arg(applications);
-    return result;
-  }
-  if (!writeFile(applications + "/" + kDesktopFileName, entry.toUtf8(), &result.error))
-    return result;
+  const bool installed = !InstalledDesktopEntry(options.program).isEmpty();
+  result.desktopFile = installed ? kInstalledDesktopFileName : kDesktopFileName;
+  if (!installed && !writeOwnEntry(options, applications, &result.error)) return result;
 
   QDir().mkpath(QFileInfo(mimeapps).absolutePath());
   QStringList lines;
@@ -173,11 +195,13 @@ AssociationResult AssociateWithFiles(const AssociationOptions& options) {
     }
   }
   for (const TypeRow& r : kTypes) {
-    setKey(&lines, "Default Applications", r.mime, kDesktopFileName);
+    setKey(&lines, "Default Applications", r.mime, result.desktopFile);
     if (!writeFile(mimeapps, (lines.join('\n') + "\n").toUtf8(), &result.error)) return result;
     ++result.registered;
   }
 
+  result.ok = true;
+  if (installed) return result;
   // Let menus and file managers see the new entry at once.
   QString tool = options.updateTool;
   if (tool.isEmpty()) tool = QStandardPaths::findExecutable("update-desktop-database");
@@ -186,7 +210,6 @@ AssociationResult AssociateWithFiles(const AssociationOptions& options) {
     p.start(tool, {applications});
     if (p.waitForStarted(5000)) p.waitForFinished(30000);
   }
-  result.ok = true;
   return result;
 }
 

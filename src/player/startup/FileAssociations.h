@@ -1,8 +1,9 @@
 #pragma once
-// Makes the player the default application for its 17 media types, the desktop's way: a desktop
-// entry in $XDG_DATA_HOME/applications (Exec runs the quoted program with the file, Icon is our
-// icon), the player set as default for each type in $XDG_CONFIG_HOME/mimeapps.list, then the
-// desktop database refreshed.
+// Makes the player the default application for its 17 media types, the desktop's way: the player
+// set as default for each type in $XDG_CONFIG_HOME/mimeapps.list. An installed player names the
+// desktop entry it was installed with; a player run from elsewhere (a build folder) first writes
+// its own entry to $XDG_DATA_HOME/applications (Exec runs the quoted program with the file, Icon
+// is our icon) and refreshes the desktop database.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ inline constexpr const char* kAssociateFinished =
     "Finished! RKPlayer is now you default media player for your avi, mp3, wav, flv, mp4, mpeg, "
     "mpg, wmv, wma, 3gp, vob, mov, mkv, rmvb, aac, rm && m4a file types. Enjoy!";
 inline constexpr const char* kDesktopFileName = "reelkeep-rkplayer.desktop";
+// The desktop entry installed with the player, in <prefix>/share/applications.
+inline constexpr const char* kInstalledDesktopFileName = "org.reelkeep.RKPlayer.desktop";
 
 // The extensions in registration order, without the dot.
 QStringList AssociatedExtensions();
@@ -22,6 +25,11 @@ QString MimeTypeForExtension(const QString& ext);
 
 // The Exec line's program part: `program` quoted and escaped for a desktop entry.
 QString DesktopExecValue(const QString& program);
+
+// The installed desktop entry of `program` when it runs from an installed prefix
+// (<prefix>/bin/rkplayer beside <prefix>/share/applications/<entry>) whose data folder the
+// desktop searches (XDG_DATA_HOME or XDG_DATA_DIRS); empty otherwise.
+QString InstalledDesktopEntry(const QString& program);
 
 // The player's icon (SVG), also usable as its window icon.
 QByteArray PlayerIconSvg();
@@ -40,11 +48,13 @@ struct AssociationOptions {
 
 struct AssociationResult {
   bool ok = false;
-  QString error;       // what failed, for the error box
-  int registered = 0;  // extensions registered before a failure (all 17 when ok)
+  QString error;        // what failed, for the error box
+  int registered = 0;   // extensions registered before a failure (all 17 when ok)
+  QString desktopFile;  // the entry the types now point at: installed or per-user
 };
 
-// RegisterFileType for every extension in order; stops at the first failure.
+// RegisterFileType for every extension in order; stops at the first failure. The per-user entry
+// and icon are written only when InstalledDesktopEntry(options.program) is empty.
 AssociationResult AssociateWithFiles(const AssociationOptions& options);
 
 }  // namespace startup

@@ -201,6 +201,63 @@ class TestPlayerStartup : public QObject {
       QVERIFY2(!MimeTypeForExtension(ext).isEmpty(), qPrintable(ext));
   }
 
+  // Where the player runs from decides which desktop entry the types point at.
+  void associationUsesTheInstalledEntry_data() {
+    QTest::addColumn<bool>("entryInstalled");
+    QTest::addColumn<bool>("prefixSearched");  // <prefix>/share is on XDG_DATA_DIRS
+    QTest::addColumn<bool>("usesInstalled");
+    QTest::newRow("installed prefix the desktop searches") << true << true << true;
+    QTest::newRow("prefix the desktop does not search") << true << false << false;
+    QTest::newRow("build folder without an entry") << false << true << false;
+  }
+  void associationUsesTheInstalledEntry() {
+    QFETCH(bool, entryInstalled);
+    QFETCH(bool, prefixSearched);
+    QFETCH(bool, usesInstalled);
+    QTemporaryDir prefix;
+    QVERIFY(QDir().mkpath(prefix.path() + "/bin"));
+    QVERIFY(QDir().mkpath(prefix.path() + "/share/applications"));
+    write(prefix.path() + "/bin/rkplayer", "program");
+    if (entryInstalled)
+      write(prefix.path() + "/share/applications/" + kInstalledDesktopFileName,
+            "[Desktop Entry]\n");
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", prefixSearched ? (prefix.path() + "/share").toLocal8Bit()
+                                            : QByteArray("/nonexistent/share"));
+
+    QTemporaryDir out;
+    AssociationOptions options;
+    options.program = prefix.path() + "/bin/rkplayer";
+    options.applications = out.path() + "/applications";
+    options.mimeappsList = out.path() + "/mimeapps.list";
+    options.updateTool = rktest::writeScript(
+        "update-desktop-database", ("#!/bin/sh\ntouch '" + out.path() + "/updated'\n").toUtf8());
+    const AssociationResult r = AssociateWithFiles(options);
+    qputenv("XDG_DATA_DIRS", oldDirs);
+
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QString id = usesInstalled ? kInstalledDesktopFileName : kDesktopFileName;
+    QCOMPARE(r.desktopFile, id);
+    const QStringList list = lines(options.mimeappsList);
+    for (const QString& ext : AssociatedExtensions())
+      QVERIFY2(list.contains(MimeTypeForExtension(ext) + "=" + id), qPrintable(ext));
+    // An installed player leaves no entry, icon or database of its own in the user's folders.
+    QCOMPARE(QFile::exists(options.applications + "/" + kDesktopFileName), !usesInstalled);
+    QCOMPARE(QFile::exists(out.path() + "/updated"), !usesInstalled);
+    QCOMPARE(QFile::exists(PlayerIconPath()), !usesInstalled);
+    QFile::remove(PlayerIconPath());
+  }
+
+  // The installed entry offers the player for the same types the association claims.
+  void installedEntryListsTheAssociatedTypes() {
+    QStringList mimeTypes;
+    for (const QString& ext : AssociatedExtensions())
+      if (!mimeTypes.contains(MimeTypeForExtension(ext))) mimeTypes << MimeTypeForExtension(ext);
+    const QStringList entry = lines(QString(RK_SOURCE_DIR) + "/data/" + kInstalledDesktopFileName);
+    QVERIFY(entry.contains("MimeType=" + mimeTypes.join(';') + ";"));
+    QVERIFY(PlayerIconSvg().startsWith("<svg"));
+  }
+
   void associationFailureEndsTheOperation() {
     QTemporaryDir dir;
     write(dir.path() + "/blocker", "a file where a folder should be");

@@ -1,0 +1,101 @@
+# Install rules and the Debian package, in one place: the programs, their desktop entries, theme
+# icons, AppStream metainfo and man pages. Included last from the top-level CMakeLists so every
+# program target exists. Sources of the data files are in data/.
+include(GNUInstallDirs)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(RK_SCREENSHOT_BASE "https://www.reelkeep.example/screenshots/" CACHE STRING
+    "Address the AppStream screenshots (the PNG files of docs/) are published under")
+
+set(rk_data ${PROJECT_SOURCE_DIR}/data)
+set(rk_out ${PROJECT_BINARY_DIR}/data)
+set(rk_apps org.reelkeep.Reelkeep org.reelkeep.RKPlayer)
+set(rk_icon_org.reelkeep.Reelkeep ${PROJECT_SOURCE_DIR}/resources/shell/icon.svg)
+set(rk_icon_org.reelkeep.RKPlayer ${PROJECT_SOURCE_DIR}/resources/player/rkplayer.svg)
+
+# The programs, and the resolver service when it is part of the tree.
+set(rk_programs reelkeep rkplayer reelkeep-csetup)
+set(RK_RESOLVER_PROVIDES "")
+if(TARGET reelkeep-resolver)
+  list(APPEND rk_programs reelkeep-resolver)
+  set(RK_RESOLVER_PROVIDES "\n    <binary>reelkeep-resolver</binary>")
+endif()
+foreach(program IN LISTS rk_programs)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# Desktop entries, metainfo and icons: the SVG as drawn plus PNG renderings in the sizes panels,
+# menus and software centres ask for.
+find_program(RK_RSVG_CONVERT rsvg-convert)
+if(NOT RK_RSVG_CONVERT)
+  message(WARNING "rsvg-convert (librsvg2-bin) not found: only SVG icons are installed")
+endif()
+set(rk_generated)
+foreach(app IN LISTS rk_apps)
+  install(FILES ${rk_data}/${app}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  configure_file(${rk_data}/${app}.metainfo.xml.in ${rk_out}/${app}.metainfo.xml @ONLY)
+  install(FILES ${rk_out}/${app}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${rk_icon_${app}} RENAME ${app}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  if(RK_RSVG_CONVERT)
+    foreach(size 16 22 24 32 48 64 128 256)
+      set(png ${rk_out}/icons/${size}/${app}.png)
+      add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${rk_out}/icons/${size}
+        COMMAND ${RK_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${rk_icon_${app}}
+        DEPENDS ${rk_icon_${app}} VERBATIM)
+      list(APPEND rk_generated ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+  endif()
+endforeach()
+
+# Man pages, compressed the way Debian ships them.
+set(RK_VERSION ${PROJECT_VERSION})
+set(rk_man_pages reelkeep rkplayer reelkeep-csetup)
+if(TARGET reelkeep-resolver)
+  list(APPEND rk_man_pages reelkeep-resolver)
+endif()
+foreach(page IN LISTS rk_man_pages)
+  configure_file(${rk_data}/man/${page}.1 ${rk_out}/man/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${rk_out}/man/${page}.1.gz
+    COMMAND gzip -9nf -k ${rk_out}/man/${page}.1
+    DEPENDS ${rk_out}/man/${page}.1 VERBATIM)
+  list(APPEND rk_generated ${rk_out}/man/${page}.1.gz)
+  install(FILES ${rk_out}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(rk_install_data ALL DEPENDS ${rk_generated})
+
+# The Debian package (scripts/package.sh). Shared-library dependencies come from dpkg-shlibdeps;
+# the programs the suite starts and the plugins and data Qt loads at run time are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME reelkeep)
+set(CPACK_PACKAGE_VENDOR "The Reelkeep developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video downloader, converter, ringtone maker and player")
+# Lines of the long description stay under 80 columns in the control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Reelkeep saves videos from a video site, converts media files into fifteen"
+  "common formats, trims, crops and merges videos and makes ringtones, all in"
+  "one window with a shared preview player."
+  "RKPlayer is a media player with a playlist that can become the default"
+  "player for seventeen media file types. reelkeep-csetup installs two codec"
+  "packs unattended.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Reelkeep developers <reelkeep@localhost>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, \
+qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
+libqt6webengine6-data, hicolor-icon-theme, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils")
+include(CPack)
