@@ -377,6 +377,8 @@ class TestMainWindow : public QObject {
     auto w = makeWindow();
     w->show();
     QApplication::processEvents();  // the window's parts take their look
+    if (const QByteArray dir = qgetenv("RK_SCREENSHOT_DIR"); !dir.isEmpty())
+      w->grab().save(QString::fromLocal8Bit(dir) + "/window.png");
     if (kind == "folder") {
       QFileDialog dialog(w.get(), "Select Output Folder", rktest::homeDir());
       dialog.setOption(QFileDialog::DontUseNativeDialog);
