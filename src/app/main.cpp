@@ -1,19 +1,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/Controllers.h"
+#include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Reelkeep");
-  QApplication::setApplicationDisplayName(shell::TForm1::kCaption);
-  QApplication::setWindowIcon(QIcon(":/shell/icon.svg"));
+  shell::SetProgramIdentity();
 
   // A second copy brings the running one to the front and ends before it writes anything.
   shell::TMainInstance guard;

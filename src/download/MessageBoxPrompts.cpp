@@ -1,17 +1,11 @@
 #include "download/MessageBoxPrompts.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "shell/MessageBoxes.h"
 
 namespace download {
 
-void MessageBoxPrompts::ShowMessage(const QString& text) {
-  QMessageBox::information(parent_(), QApplication::applicationName(), text, QMessageBox::Ok);
-}
+void MessageBoxPrompts::ShowMessage(const QString& text) { shell::ShowMessageBox(parent_(), text); }
 
-bool MessageBoxPrompts::Confirm(const QString& text) {
-  return QMessageBox::question(parent_(), "Confirm", text, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
-}
+bool MessageBoxPrompts::Confirm(const QString& text) { return shell::AskYesNo(parent_(), text); }
 
 }  // namespace download

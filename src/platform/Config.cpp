@@ -11,7 +11,8 @@ QString setting(const char* env, const char* fallback) {
 QString ResolverBase() { return setting("RK_RESOLVER_BASE", "http://resolver.reelkeep.example/"); }
 QString SiteDomain() { return setting("RK_SITE_DOMAIN", "youtube.com"); }
 QString ConnectionCheckAddress() {
-  return setting("RK_CONNECTION_CHECK_ADDRESS", "http://deb.debian.org/");
+  // The site the program exists to reach: when it answers, downloads can work.
+  return setting("RK_CONNECTION_CHECK_ADDRESS", "https://www.youtube.com/");
 }
 QString AccountLoginAddress() {
   return setting("RK_ACCOUNT_LOGIN_ADDRESS", "https://www.youtube.com/signin");

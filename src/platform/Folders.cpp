@@ -1,5 +1,8 @@
 #include "platform/Folders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -27,7 +30,30 @@ QString CollapseSeparators(QString path) {
 
 QString FolderWithSeparator(const QString& folder) { return CollapseSeparators(folder + "/"); }
 
-QString TempFolder() { return FolderWithSeparator(QDir::tempPath()); }
+bool UsePrivateFolder(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  ::mkdir(path.constData(), 0700);  // may exist already
+  struct stat st {};
+  // lstat: a symbolic link planted under the name is refused, not followed.
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return false;
+  if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) return false;
+  return true;
+}
+
+QString TempFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) &&
+      UsePrivateFolder(CollapseSeparators(runtime + "/reelkeep")))
+    return FolderWithSeparator(runtime + "/reelkeep");
+  const QString shared =
+      CollapseSeparators(QDir::tempPath() + QString("/reelkeep-%1").arg(::getuid()));
+  if (UsePrivateFolder(shared)) return shared + "/";
+  // The usual name is taken by someone else: a fresh folder of our own instead.
+  QByteArray pattern = QFile::encodeName(shared + "-XXXXXX");
+  if (::mkdtemp(pattern.data())) return FolderWithSeparator(QFile::decodeName(pattern));
+  return {};
+}
 
 QString ShortPath(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) return {};

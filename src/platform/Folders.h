@@ -10,8 +10,15 @@ enum class SpecialFolderKind { MyDocuments, AppData };
 // Path of a per-user special folder, without a trailing separator.
 QString SpecialFolder(SpecialFolderKind kind);
 
-// The system temporary folder, ending with "/".
+// The user's private work folder, ending with "/": "reelkeep" under $XDG_RUNTIME_DIR, else
+// "reelkeep-<uid>" under the system temporary folder, created with mode 0700. A name that is taken
+// by anything but the user's own folder is not used; a fresh private folder is made instead.
+// Empty only when no folder can be made at all.
 QString TempFolder();
+
+// Makes `folder` (one level) with mode 0700 when missing; true when it is now a real folder (not a
+// link) owned by the user and private to them.
+bool UsePrivateFolder(const QString& folder);
 
 // Replaces every doubled separator by a single one ("a//b/" -> "a/b/").
 QString CollapseSeparators(QString path);

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QSaveFile>
 
 #include "platform/Folders.h"
@@ -34,15 +36,24 @@ bool writeKeyFile(const QByteArray& key) {
   return f.commit();
 }
 
-// The user's key: from the keyring when one answers, else from the key file; made on first use
-// when `create`.
-QByteArray userKey(bool create) {
+// The user's keys, the keyring's first, then the key file's. Both can exist: a key made while
+// the keyring did not answer went to the file.
+QList<QByteArray> userKeys() {
+  QList<QByteArray> keys;
+  if (sodium_init() < 0) return keys;
+  const QByteArray fromKeyring = QByteArray::fromBase64(KeyringLookup().toLatin1());
+  if (fromKeyring.size() == crypto_secretbox_KEYBYTES) keys << fromKeyring;
+  const QByteArray fromFile = readKeyFile();
+  if (!fromFile.isEmpty() && fromFile != fromKeyring) keys << fromFile;
+  return keys;
+}
+
+// The key to seal with: the user's first key, made on first use.
+QByteArray sealingKey() {
+  const QList<QByteArray> keys = userKeys();
+  if (!keys.isEmpty()) return keys.first();
   if (sodium_init() < 0) return {};
-  QByteArray key = QByteArray::fromBase64(KeyringLookup().toLatin1());
-  if (key.size() == crypto_secretbox_KEYBYTES) return key;
-  key = readKeyFile();
-  if (!key.isEmpty() || !create) return key;
-  key.resize(crypto_secretbox_KEYBYTES);
+  QByteArray key(crypto_secretbox_KEYBYTES, 0);
   randombytes_buf(key.data(), key.size());
   if (KeyringStore(QString::fromLatin1(key.toBase64()))) return key;
   return writeKeyFile(key) ? key : QByteArray();
@@ -51,7 +62,7 @@ QByteArray userKey(bool create) {
 }  // namespace
 
 QString ProtectSecret(const QString& clear) {
-  const QByteArray key = userKey(true);
+  const QByteArray key = sealingKey();
   if (key.isEmpty()) return {};  // never fall back to clear text
   const QByteArray msg = clear.toUtf8();
   QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), 0);
@@ -63,21 +74,26 @@ QString ProtectSecret(const QString& clear) {
   return QString::fromLatin1(kProtectedPrefix) + QString::fromLatin1(out.toBase64());
 }
 
-QString UnprotectSecret(const QString& stored) {
+QString UnprotectSecret(const QString& stored, bool* opened) {
+  if (opened) *opened = true;
   if (!stored.startsWith(QLatin1String(kProtectedPrefix))) return stored;
+  if (opened) *opened = false;
   const QByteArray box =
       QByteArray::fromBase64(stored.mid(int(strlen(kProtectedPrefix))).toLatin1());
   const int overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
   if (box.size() < overhead) return {};
-  const QByteArray key = userKey(false);
-  if (key.isEmpty()) return {};
   QByteArray msg(box.size() - overhead, 0);
   const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(msg.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES,
-                                 box.size() - crypto_secretbox_NONCEBYTES, nonce,
-                                 reinterpret_cast<const unsigned char*>(key.constData())) != 0)
-    return {};
+  bool open = false;
+  for (const QByteArray& key : userKeys()) {
+    open = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(msg.data()),
+                                      nonce + crypto_secretbox_NONCEBYTES,
+                                      box.size() - crypto_secretbox_NONCEBYTES, nonce,
+                                      reinterpret_cast<const unsigned char*>(key.constData())) == 0;
+    if (open) break;
+  }
+  if (!open) return {};
+  if (opened) *opened = true;
   return QString::fromUtf8(msg);
 }
 

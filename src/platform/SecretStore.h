@@ -12,7 +12,8 @@ inline constexpr const char* kProtectedPrefix = "rkp1:";
 QString ProtectSecret(const QString& clear);
 
 // The clear text of a protected value; a value without the prefix is returned unchanged (older
-// files stored it in clear); a protected value that cannot be opened reads as empty.
-QString UnprotectSecret(const QString& stored);
+// files stored it in clear); a protected value that cannot be opened (no key: keyring locked or
+// absent; another user's key; damaged) reads as empty and sets `opened` false.
+QString UnprotectSecret(const QString& stored, bool* opened = nullptr);
 
 }  // namespace platform

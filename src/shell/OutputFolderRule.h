@@ -10,10 +10,8 @@ inline constexpr const char* kSystemFolderMessage =
 // The chosen folder as stored: the path followed by "/", doubled separators collapsed.
 QString OutputFolderValue(const QString& chosenPath);
 
-// True when `folderValue` (as made by OutputFolderValue) must be refused: it contains
-// "program files", the Windows or program-files folder's name or "system32" (case ignored), or it
-// is "/" or lies at or under one of the system's own folders.
-bool IsSystemFolder(const QString& folderValue, const QString& windowsFolderName = {},
-                    const QString& programFilesFolderName = {});
+// True when `folderValue` (as made by OutputFolderValue) must be refused; the rule is
+// platform::IsSystemFolder, shared with the player's Save List.
+bool IsSystemFolder(const QString& folderValue);
 
 }  // namespace shell

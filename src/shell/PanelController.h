@@ -15,6 +15,11 @@ class PreviewPanel;
 class ResetHooks;
 class Settings;
 
+// A widget with this property set to true moves the main window when the left button is pressed
+// on it (the group boxes; a panel sets it on its waveform image). Such a widget must leave the
+// press unhandled so that it reaches the window.
+inline constexpr const char* kMovesWindow = "movesWindow";
+
 // What the main window offers to its panels.
 class PanelHost {
  public:

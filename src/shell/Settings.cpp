@@ -36,8 +36,12 @@ int Settings::Volume() const { return ReadInteger("Volume", "Value", 100); }
 void Settings::SetVolume(int volume) { WriteInteger("Volume", "Value", volume); }
 QString Settings::UserName() const { return ReadString("YouTubeAccount", "UserName", QString()); }
 void Settings::SetUserName(const QString& name) { WriteString("YouTubeAccount", "UserName", name); }
-QString Settings::Password() const {
-  return platform::UnprotectSecret(ReadString("YouTubeAccount", "Password", QString()));
+QString Settings::Password(bool* unreadable) const {
+  bool opened = true;
+  const QString clear =
+      platform::UnprotectSecret(ReadString("YouTubeAccount", "Password", QString()), &opened);
+  if (unreadable) *unreadable = !opened;
+  return clear;
 }
 void Settings::SetPassword(const QString& password) {
   WriteString("YouTubeAccount", "Password",

@@ -24,7 +24,9 @@ class Settings {
   void SetVolume(int volume);
   QString UserName() const;  // [YouTubeAccount] UserName
   void SetUserName(const QString& name);
-  QString Password() const;  // [YouTubeAccount] Password, stored protected
+  // [YouTubeAccount] Password, stored protected. A stored value that cannot be opened reads as
+  // empty and sets `unreadable`.
+  QString Password(bool* unreadable = nullptr) const;
   void SetPassword(const QString& password);
 
  private:

@@ -24,6 +24,7 @@
 #include "platform/Firewall.h"
 #include "platform/Folders.h"
 #include "platform/Processes.h"
+#include "shell/MessageBoxes.h"
 #include "shell/OutputFolderRule.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -54,9 +55,13 @@ QString windowStyleSheet() {
              "QRadioButton { color: white; background: transparent; }"
              "QFrame#Panel9 { background: %2; border: 2px solid #f4c542; border-radius: 4px; }"
              "QLabel#Label3, QLabel#Label4, QLabel#Label69 { color: #cfe3ff;"
-             " text-decoration: underline; }")
+             " text-decoration: underline; }"
+             // The Download and Convert lists look alike.
+             "QTreeView#ListView1, QTreeView#ListViewEx1 { background: %2; color: #c0c0c0; }")
       .arg(QColor(kPanelColour).name(), QColor(kGroupColour).name(), QColor(kEditColour).name());
 }
+
+constexpr const char* kStyledProperty = "rkWindowStyled";
 
 QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& title) {
   auto* box = new QGroupBox(title, parent);
@@ -72,10 +77,10 @@ QFrame* makeOptionsPanel(QWidget* parent, const char* name) {
   return panel;
 }
 
-void defaultMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, TForm1::kCaption, text, QMessageBox::Ok, parent);
-  box.exec();
-}
+constexpr const char* kPasswordUnreadableMessage =
+    "The stored password of the YouTube account could not be read: the desktop keyring is "
+    "locked or not running. The stored password is kept; type it again in the account panel to "
+    "replace it.";
 
 }  // namespace
 
@@ -97,13 +102,17 @@ TForm1::TForm1(const ControllerFactory& factory, Services services, QWidget* par
     };
   }
   if (!services_.showMessage)
-    services_.showMessage = [this](const QString& t) { defaultMessage(this, t); };
+    services_.showMessage = [this](const QString& t) { ShowMessageBox(this, t); };
+  if (!services_.startMove) {
+    services_.startMove = [this] {
+      if (QWindow* w = windowHandle()) w->startSystemMove();
+    };
+  }
 
   initShellResources();
   setObjectName("Form1");
   setWindowTitle(kCaption);
   setFixedSize(850, 586);
-  setStyleSheet(windowStyleSheet());
 
   // Created with the window's components: the first check starts at once.
   XNetDetect_ = new TXNetDetect(this);
@@ -187,7 +196,7 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
   for (const auto& l : layout) {
     QGroupBox* box = makeGroupBox(workArea, l.box, l.title);
     QFrame* options = makeOptionsPanel(this, l.options);
-    box->installEventFilter(this);
+    box->setProperty(kMovesWindow, true);
     panels_[l.mode] = {box, options};
   }
 
@@ -223,6 +232,7 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
   busyLine2_->setGeometry(6, 27, 253, 13);
   busyNotice_->hide();
 
+  styleChildren();  // before the panels measure their texts
   for (const auto& l : layout) {
     if (!factory) break;
     std::unique_ptr<PanelController> c = factory(l.mode, *this);
@@ -246,7 +256,10 @@ void TForm1::FormCreate() {
   workspace_.OutputFolder = settings_->OutputFolder(workspace_.OutputFolder);
   preview_->volumeSlider()->setValue(settings_->Volume());
   userName_->setText(settings_->UserName());
-  password_->setText(settings_->Password());
+  password_->setText(settings_->Password(&passwordUnreadable_));
+  if (passwordUnreadable_) {
+    QTimer::singleShot(0, this, [this] { services_.showMessage(kPasswordUnreadableMessage); });
+  }
 
   BringToFront(Mode::Download);
   RemoveWavWorkFiles(workspace_.TempFolder);
@@ -290,20 +303,31 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 void TForm1::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) FormMouseDown();
+  if (e->button() != Qt::LeftButton) return;
+  // Presses that a child ignored arrive here too: only the background and the surfaces that
+  // ask for it move the window.
+  const QWidget* hit = childAt(e->position().toPoint());
+  if (!hit || hit->property(kMovesWindow).toBool()) FormMouseDown();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      qobject_cast<QGroupBox*>(watched)) {
-    FormMouseDown();
+void TForm1::FormMouseDown() { services_.startMove(); }
+
+bool TForm1::event(QEvent* e) {
+  // Children added later (panels built on demand) get the window's look too.
+  if (e->type() == QEvent::ChildAdded)
+    QMetaObject::invokeMethod(this, &TForm1::styleChildren, Qt::QueuedConnection);
+  return QWidget::event(e);
+}
+
+void TForm1::styleChildren() {
+  // The style sheet goes on the window's parts, not on the window itself: a dialog parented
+  // to the window would inherit it and show white text on a light background.
+  static const QString sheet = windowStyleSheet();
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() || child->property(kStyledProperty).toBool()) continue;
+    child->setProperty(kStyledProperty, true);
+    child->setStyleSheet(sheet + child->styleSheet());
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TForm1::FormMouseDown() {
-  if (QWindow* w = windowHandle()) w->startSystemMove();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* e) {
@@ -336,12 +360,10 @@ void TForm1::ImageButton1Click() {
 
 void TForm1::EzRgnBtn18Click() {
   if (state_.DownloadBusy || state_.ConversionBusy) return;
-  const QString windowsName = platform::WindowsFolder();
-  const QString programFilesName = platform::ProgramFilesFolder();
   QString chosen;
   if (!services_.browseForFolder("Select Output Folder", &chosen)) return;
   const QString value = OutputFolderValue(chosen);
-  if (IsSystemFolder(value, windowsName, programFilesName)) {
+  if (IsSystemFolder(value)) {
     services_.showMessage(kSystemFolderMessage);
     return;  // the old folder stays in force
   }
@@ -358,7 +380,8 @@ void TForm1::EzRgnBtn2Click() {
   settings_->SetVolume(preview_->volumeSlider()->value());
   settings_->SetOutputFolder(workspace_.OutputFolder);
   settings_->SetUserName(userName_->text());
-  settings_->SetPassword(password_->text());
+  // A stored password that could not be opened is kept unless the user typed a new one.
+  if (!passwordUnreadable_ || password_->isModified()) settings_->SetPassword(password_->text());
   RemoveWavWorkFiles(workspace_.TempFolder);
   platform::KillProcessByName(workspace_.CoreExePath);
   services_.terminate();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "shell/MessageBoxes.h"
 #include "shell/ModeSwitcher.h"
 #include "shell/PanelController.h"
 #include "shell/Settings.h"
@@ -34,6 +35,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
     std::function<void()> terminate;  // ends the process at once, code 0
     std::function<bool(const QString& caption, QString* chosen)> browseForFolder;
     std::function<void(const QString& text)> showMessage;  // OK-only message box
+    std::function<void()> startMove;  // the window follows the mouse until the button is up
   };
 
   explicit TForm1(const ControllerFactory& factory, Services services = {},
@@ -54,7 +56,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   PanelController* controller(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
   QWidget* webPanel() const { return webPanel_; }
-  static constexpr const char* kCaption = "The Reelkeep - Video Downloader & Converter";
+  static constexpr const char* kCaption = kProgramCaption;
 
  public slots:
   void EzRgnBtn6Click();     // Download
@@ -80,7 +82,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void paintEvent(QPaintEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* e) override;
 
  private:
   void FormCreate();
@@ -88,6 +90,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void buildFrame();
   void buildPanels(const ControllerFactory& factory);
   void FormMouseDown();
+  void styleChildren();
 
   // PanelView
   void HideWebPanel() override;
@@ -115,6 +118,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   QLabel* busyLine1_ = nullptr;  // Label22
   QLabel* busyLine2_ = nullptr;  // Label23
   bool firstShow_ = true;
+  bool passwordUnreadable_ = false;  // the stored password could not be opened
 };
 
 }  // namespace shell

@@ -5,10 +5,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <atomic>
 
 #include "platform/Config.h"
 
 namespace shell {
+namespace {
+std::atomic<int> g_running{0};
+}
+
+int TConnCheckThread::Running() { return g_running.load(); }
+
+void TConnCheckThread::run() {
+  ++g_running;
+  result_ = Check(url_, timeOut_);
+  --g_running;
+}
 
 bool TConnCheckThread::Check(const QString& url, int timeOutMs) {
   QNetworkAccessManager nam;
@@ -48,6 +60,15 @@ TXNetDetect::TXNetDetect(QObject* parent)
   startCheck();
 }
 
+TXNetDetect::~TXNetDetect() {
+  for (TConnCheckThread* thread : running_) {
+    thread->disconnect(this);
+    thread->quit();  // leaves the check's wait at once
+    thread->wait();
+    delete thread;
+  }
+}
+
 void TXNetDetect::SetInterval(int ms) {
   if (ms < 1000) return;
   interval_ = ms;
@@ -63,8 +84,10 @@ void TXNetDetect::SetEnabled(bool on) {
 
 void TXNetDetect::startCheck() {
   auto* thread = new TConnCheckThread(url_, timeOut_);
+  running_ << thread;
   connect(thread, &QThread::finished, this, [this, thread] {
     const bool result = thread->result();
+    running_.removeOne(thread);
     thread->deleteLater();
     checkEnded(result);
   });

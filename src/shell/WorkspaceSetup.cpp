@@ -23,9 +23,9 @@ Workspace FindWorkspaceFolders() {
 }
 
 void CreateWorkspaceFolders(const Workspace& ws) {
-  // One level each: a missing parent is not created, as with a plain mkdir.
+  // With their parents: a fresh account may lack ~/Documents or ~/.local/share.
   for (const QString& folder : {ws.OutputFolder, ws.ToolsFolder}) {
-    if (!QDir(folder).exists()) QDir().mkdir(folder);
+    if (!QDir(folder).exists()) QDir().mkpath(folder);
   }
 }
 
@@ -51,6 +51,7 @@ QStringList MissingTools(const Workspace& ws) {
 }
 
 void RemoveWavWorkFiles(const QString& tempFolder) {
+  if (tempFolder.isEmpty()) return;  // never the current folder
   static const QRegularExpression numbered("^[0-9]+\\.wav$");
   QDir dir(tempFolder);
   QFile::remove(dir.filePath("Sound.wav"));

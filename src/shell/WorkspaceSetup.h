@@ -7,10 +7,11 @@
 namespace shell {
 
 // The folders as found at start: OutputFolder is the default (My Documents + "Reelkeep/"),
-// ToolsFolder the per-user data folder + "Reelkeep/", TempFolder the system's; tool paths empty.
+// ToolsFolder the per-user data folder + "Reelkeep/", TempFolder the user's private work folder
+// (platform::TempFolder); tool paths empty.
 Workspace FindWorkspaceFolders();
 
-// Creates OutputFolder, then ToolsFolder, one folder level each; failures are ignored.
+// Creates OutputFolder, then ToolsFolder, with their parents; failures are ignored.
 void CreateWorkspaceFolders(const Workspace& ws);
 
 // Locates the installed media tools and fills the four tool paths (empty when not found).

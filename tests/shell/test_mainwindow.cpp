@@ -2,13 +2,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <cmath>
 
+#include "platform/SecretStore.h"
+#include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
 #include "shell/TForm1.h"
@@ -23,7 +30,30 @@ QStringList* g_log = nullptr;
 class FakeController : public shell::PanelController {
  public:
   FakeController(shell::PanelHost& host, Mode mode) : PanelController(host), mode_(mode) {}
-  void populate(QWidget* workArea, QWidget* options) override { populated = workArea && options; }
+  void populate(QWidget* workArea, QWidget* options) override {
+    populated = workArea && options;
+    // Stand-ins for what the real panels put there.
+    if (mode_ == Mode::Download) {
+      auto* list = new QTreeView(workArea);
+      list->setObjectName("ListView1");
+      list->setGeometry(6, 18, 475, 261);
+      QPalette pal = list->palette();
+      pal.setColor(QPalette::Base, QColor(88, 88, 98));
+      list->setPalette(pal);
+      auto* help = new QLabel("Help text", options);
+      help->setObjectName("HelpText");
+      help->setGeometry(300, 10, 200, 40);
+    } else if (mode_ == Mode::Convert) {
+      auto* list = new QTreeWidget(workArea);
+      list->setObjectName("ListViewEx1");
+      list->setGeometry(6, 18, 475, 261);
+    } else if (mode_ == Mode::Ringtone) {
+      auto* waveform = new QLabel(workArea);
+      waveform->setObjectName("Image1");
+      waveform->setGeometry(8, 20, 300, 100);
+      waveform->setProperty(shell::kMovesWindow, true);
+    }
+  }
   void go() override { *g_log << QString("go%1").arg(int(mode_)); }
   void filesDropped(const QStringList& paths) override { *g_log << "drop:" + paths.join(','); }
   void exitCleanup() override { *g_log << QString("cleanup%1").arg(int(mode_)); }
@@ -47,6 +77,40 @@ void touch(const QString& path) {
   f.write("x");
 }
 
+double luminance(const QColor& c) {
+  auto channel = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dialog keeps the desktop's own look: no style sheet reaches it, and its texts stand out
+// from its background. With RK_SCREENSHOT_DIR set, its picture is saved there for a look.
+void checkReadable(QWidget* dialog, const QString& kind) {
+  QVERIFY(dialog);
+  if (const QByteArray dir = qgetenv("RK_SCREENSHOT_DIR"); !dir.isEmpty())
+    dialog->grab().save(QString::fromLocal8Bit(dir) + "/" + kind + ".png");
+  QCOMPARE(dialog->style(), QApplication::style());
+  const QColor background = dialog->palette().color(QPalette::Window);
+  int labels = 0;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || !label->isVisibleTo(dialog)) continue;
+    ++labels;
+    QCOMPARE(label->style(), QApplication::style());
+    const QColor text = label->palette().color(label->foregroundRole());
+    QVERIFY2(
+        contrast(text, background) >= 4.5,
+        qPrintable(kind + ": " + label->text() + " " + text.name() + " on " + background.name()));
+  }
+  QVERIFY2(labels > 0, qPrintable(kind));
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -57,6 +121,7 @@ class TestMainWindow : public QObject {
   QString browseAnswer;
   int browseCalls = 0;
   int terminated = 0;
+  int moves = 0;
 
   std::unique_ptr<shell::TForm1> makeWindow() {
     shell::TForm1::Services services;
@@ -68,6 +133,7 @@ class TestMainWindow : public QObject {
       return !browseAnswer.isEmpty();
     };
     services.showMessage = [this](const QString& text) { messages << text; };
+    services.startMove = [this] { ++moves; };
     return std::make_unique<shell::TForm1>(
         [](Mode mode, shell::PanelHost& host) -> std::unique_ptr<shell::PanelController> {
           return std::make_unique<FakeController>(host, mode);
@@ -98,7 +164,7 @@ class TestMainWindow : public QObject {
     log.clear();
     messages.clear();
     browseAnswer.clear();
-    browseCalls = terminated = 0;
+    browseCalls = terminated = moves = 0;
     QFile::remove(ini());
   }
 
@@ -265,6 +331,143 @@ class TestMainWindow : public QObject {
     w->BringToFront();
     QVERIFY(!w->isMinimized());
     QVERIFY(w->isVisible());
+  }
+
+  void pressesMoveTheWindowOnlyFromItsSurfaces_data() {
+    QTest::addColumn<QString>("target");  // objectName; empty: the window itself
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("panelButton");
+    QTest::addColumn<int>("moves");
+    QTest::newRow("background") << "" << QPoint(5, 300) << "" << 1;
+    QTest::newRow("group box") << "GroupBox2" << QPoint(3, 150) << "" << 1;
+    QTest::newRow("waveform") << "Image1" << QPoint(20, 20) << "EzRgnBtn9" << 1;
+    QTest::newRow("web link") << "Label3" << QPoint(2, 2) << "" << 0;
+    QTest::newRow("options panel") << "Panel1" << QPoint(5, 5) << "" << 0;
+    QTest::newRow("help text") << "HelpText" << QPoint(5, 5) << "" << 0;
+    QTest::newRow("work area") << "Panel2" << QPoint(2, 295) << "" << 0;
+    QTest::newRow("preview frame") << "Panel5" << QPoint(2, 2) << "" << 0;
+    QTest::newRow("preview picture") << "DSVideoWindowEx21" << QPoint(5, 5) << "" << 0;
+    QTest::newRow("seek bar") << "GaugeBar1" << QPoint(5, 5) << "" << 0;
+    QTest::newRow("a list") << "ListView1" << QPoint(50, 50) << "" << 0;
+  }
+  void pressesMoveTheWindowOnlyFromItsSurfaces() {
+    QFETCH(QString, target);
+    QFETCH(QPoint, at);
+    QFETCH(QString, panelButton);
+    QFETCH(int, moves);
+    auto w = makeWindow();
+    w->show();
+    if (!panelButton.isEmpty()) click(w.get(), qPrintable(panelButton));
+    QWidget* widget = target.isEmpty() ? w.get() : child(w.get(), qPrintable(target));
+    QVERIFY(widget->isVisible());
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QCOMPARE(this->moves, moves);
+  }
+
+  void dialogsKeepTheDesktopLook_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << "message";
+    QTest::newRow("question") << "question";
+    QTest::newRow("folder dialog") << "folder";
+  }
+  void dialogsKeepTheDesktopLook() {
+    QFETCH(QString, kind);
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();  // the window's parts take their look
+    if (const QByteArray dir = qgetenv("RK_SCREENSHOT_DIR"); !dir.isEmpty())
+      w->grab().save(QString::fromLocal8Bit(dir) + "/window.png");
+    if (kind == "folder") {
+      QFileDialog dialog(w.get(), "Select Output Folder", rktest::homeDir());
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.show();
+      QApplication::processEvents();
+      checkReadable(&dialog, kind);
+      return;
+    }
+    QString title;
+    bool inspected = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      inspected = box != nullptr;
+      if (!box) return;
+      title = box->windowTitle();
+      checkReadable(box, kind);
+      box->done(QMessageBox::No);
+    });
+    if (kind == "message")
+      shell::ShowMessageBox(w.get(), "A file of that name exists. It was not replaced.");
+    else
+      QVERIFY(!shell::AskYesNo(w.get(), "File exists. Overwrite?"));
+    QVERIFY(inspected);
+    // One title throughout, with nothing added to it.
+    QCOMPARE(title, QString("The Reelkeep - Video Downloader & Converter"));
+  }
+
+  void programIdentityAddsNothingToTitles() {
+    shell::SetProgramIdentity();
+    QCOMPARE(QCoreApplication::applicationName(), QString("Reelkeep"));
+    // A display name would be appended to every window title.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+  }
+
+  void downloadAndConvertListsLookAlike() {
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();
+    const QImage download = child<QTreeView>(w.get(), "ListView1")->viewport()->grab().toImage();
+    click(w.get(), "EzRgnBtn8");
+    const QImage convert = child<QTreeView>(w.get(), "ListViewEx1")->viewport()->grab().toImage();
+    QCOMPARE(convert.pixelColor(200, 200), download.pixelColor(200, 200));
+    QVERIFY(download.pixelColor(200, 200).lightness() < 128);  // the dark look of both
+  }
+
+  void storedPasswordThatCannotBeOpenedIsKept() {
+    // Sealed with a key this session cannot have (a locked keyring, another user's key).
+    const QByteArray sealed = "rkp1:" + QByteArray(64, '\x5a').toBase64();
+    QDir().mkpath(QFileInfo(ini()).absolutePath());
+    {
+      QFile f(ini());
+      f.open(QIODevice::WriteOnly);
+      f.write("[YouTubeAccount]\r\nUserName=me\r\nPassword=" + sealed + "\r\n");
+    }
+    auto w = makeWindow();
+    QCOMPARE(child<QLineEdit>(w.get(), "Edit13")->text(), QString());
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains("stored password") && messages[0].contains("account"),
+             qPrintable(messages[0]));
+    QApplication::processEvents();
+    QCOMPARE(messages.size(), 1);  // said once
+    click(w.get(), "EzRgnBtn4");
+    QVERIFY(readAll(ini()).contains("Password=" + sealed + "\r\n"));
+
+    // A password the user types replaces it.
+    auto again = makeWindow();
+    auto* field = child<QLineEdit>(again.get(), "Edit13");
+    field->setFocus();
+    QTest::keyClicks(field, "typed anew");
+    click(again.get(), "EzRgnBtn4");
+    QVERIFY(!readAll(ini()).contains(sealed));
+    auto third = makeWindow();
+    QCOMPARE(child<QLineEdit>(third.get(), "Edit13")->text(), QString("typed anew"));
+  }
+
+  void workFilesStayInThePrivateFolder() {
+    // Other programs' files of the same names in the shared temporary folder.
+    const QString shared = QDir::tempPath() + "/";
+    const QStringList names = {"Sound.wav", "Sound_2.wav", "12.wav", "open.bat",
+                               "duration_time.txt"};
+    for (const QString& n : names) touch(shared + n);
+    auto w = makeWindow();
+    QVERIFY(QDir::cleanPath(w->workspace().TempFolder) != QDir::cleanPath(QDir::tempPath()));
+    click(w.get(), "EzRgnBtn4");
+    for (const QString& n : names) {
+      QVERIFY2(QFile::exists(shared + n), qPrintable(n));
+      QFile::remove(shared + n);
+    }
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "platform/Config.h"
 #include "shell/TXNetDetect.h"
 #include "support/RkTest.h"
 
@@ -50,6 +51,25 @@ class TestNetDetect : public QObject {
   }
 
  private slots:
+  void builtInAddressIsTheVideoSite() {
+    qunsetenv("RK_CONNECTION_CHECK_ADDRESS");
+    const QUrl address(platform::config::ConnectionCheckAddress());
+    QVERIFY(address.isValid());
+    QVERIFY2(address.host() == platform::config::SiteDomain() ||
+                 address.host().endsWith("." + platform::config::SiteDomain()),
+             qPrintable(address.toString()));
+  }
+
+  void detectorGoingAwayEndsItsCheck() {
+    // The window may close while the first check still waits for a silent server.
+    TinyServer silent("");
+    qputenv("RK_CONNECTION_CHECK_ADDRESS", silent.url().toUtf8());
+    auto detect = std::make_unique<shell::TXNetDetect>();
+    QTRY_COMPARE(silent.requests, 1);
+    detect.reset();
+    QCOMPARE(shell::TConnCheckThread::Running(), 0);
+  }
+
   void reachableServerReportsConnected() {
     TinyServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     QCOMPARE(firstReport(server.url()).value(0).toBool(), true);

@@ -23,6 +23,12 @@ class TestSettings : public QObject {
   }
 
  private slots:
+  void testsNeverReachTheUsersKeyring() {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
+    rktest::isolateEnvironment();
+    QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+  }
+
   void missingFileGivesDefaults() {
     Settings s(iniPath("missing"));
     QCOMPARE(s.OutputFolder("/home/u/Documents/Reelkeep/"), QString("/home/u/Documents/Reelkeep/"));
@@ -98,6 +104,45 @@ class TestSettings : public QObject {
     s.SetPassword("");
     QVERIFY(fileText(path).contains("Password=\r\n"));
     QCOMPARE(s.Password(), QString());
+  }
+
+  // Whatever the file looked like before, a value written is the value read at the next start.
+  void writtenValueReadsBack_data() {
+    QTest::addColumn<QByteArray>("before");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("one byte-order mark") << bom + "[OutputFolder]\r\nValue=/old/\r\n";
+    QTest::newRow("doubled byte-order mark") << bom + bom + "[OutputFolder]\r\nValue=/old/\r\n";
+    QTest::newRow("doubled mark, key in a later copy")
+        << bom + bom + "[OutputFolder]\r\n[Volume]\r\nValue=5\r\n[OutputFolder]\r\nValue=/old/\r\n";
+    QTest::newRow("section twice, key in the second")
+        << QByteArray("[OutputFolder]\r\n[Volume]\r\nValue=5\r\n[OutputFolder]\r\nValue=/old/\r\n");
+    QTest::newRow("section twice, key in both") << QByteArray(
+        "[OutputFolder]\nValue=/one/\n[Volume]\nValue=5\n[OutputFolder]\nValue=/two/\n");
+    QTest::newRow("section twice in a row")
+        << QByteArray("[OutputFolder]\n[OutputFolder]\nValue=/old/\n");
+    QTest::newRow("other case and blanks") << QByteArray(" [ outputfolder ] \n VALUE = /old/ \n");
+    QTest::newRow("key before any section") << QByteArray("Value=/stray/\n[Volume]\nValue=5\n");
+  }
+  void writtenValueReadsBack() {
+    QFETCH(QByteArray, before);
+    const QString path = iniPath("readback");
+    QFile::remove(path);
+    if (!before.isEmpty()) writeFile(path, before);
+    Settings(path).SetOutputFolder("/new/");
+    QCOMPARE(Settings(path).OutputFolder("fallback"), QString("/new/"));
+    // And once more over the file as this program wrote it.
+    Settings(path).SetOutputFolder("/newer/");
+    QCOMPARE(Settings(path).OutputFolder("fallback"), QString("/newer/"));
+    if (before.contains("[Volume]")) QCOMPARE(Settings(path).Volume(), 5);
+  }
+
+  void valueWithALineBreakIsNotWritten() {
+    const QString path = iniPath("linebreak");
+    writeFile(path, "[OutputFolder]\r\nValue=/old/\r\n[Volume]\r\nValue=5\r\n");
+    Settings(path).SetOutputFolder("/a\n[Volume]\nValue=9/");
+    QCOMPARE(Settings(path).OutputFolder("fallback"), QString("/old/"));
+    QCOMPARE(Settings(path).Volume(), 5);
   }
 };
 

@@ -1,6 +1,9 @@
 // Workspace folders, tool lookup, WAV clean-up and the output-folder rule.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/Folders.h"
 #include "shell/OutputFolderRule.h"
@@ -45,15 +48,35 @@ class TestWorkspace : public QObject {
     QCOMPARE(platform::FolderWithSeparator(in), out);
   }
 
-  void createsOneLevelOnly() {
+  void createsFoldersWithTheirParents() {
+    // A fresh account may have neither ~/Documents nor ~/.local/share.
     shell::Workspace ws;
     const QString base = rktest::homeDir() + "/mk";
-    QDir().mkpath(base);
-    ws.OutputFolder = base + "/out/";
-    ws.ToolsFolder = base + "/missing-parent/tools/";
+    QDir(base).removeRecursively();
+    ws.OutputFolder = base + "/Documents/Reelkeep/";
+    ws.ToolsFolder = base + "/.local/share/Reelkeep/";
     shell::CreateWorkspaceFolders(ws);
     QVERIFY(QDir(ws.OutputFolder).exists());
-    QVERIFY(!QDir(ws.ToolsFolder).exists());
+    QVERIFY(QDir(ws.ToolsFolder).exists());
+  }
+
+  void workFilesLiveInAPrivateFolder() {
+    const shell::Workspace ws = shell::FindWorkspaceFolders();
+    QVERIFY(!ws.TempFolder.isEmpty());
+    QVERIFY(ws.TempFolder.endsWith('/'));
+    QVERIFY(QDir::cleanPath(ws.TempFolder) != QDir::cleanPath(QDir::tempPath()));
+    QCOMPARE(QFileInfo(ws.TempFolder).ownerId(), uint(::getuid()));
+    QCOMPARE(QFileInfo(ws.TempFolder).permissions() & 0x0077, QFile::Permissions());
+
+    // Another program's files in the shared temporary folder are not touched.
+    const QString shared = QDir::tempPath() + "/";
+    for (const char* n : {"Sound.wav", "42.wav"}) touch(shared + n);
+    shell::RemoveWavWorkFiles(ws.TempFolder);
+    shell::RemoveWavWorkFiles(QString());  // no folder: not the current one either
+    for (const char* n : {"Sound.wav", "42.wav"}) {
+      QVERIFY2(QFile::exists(shared + n), n);
+      QFile::remove(shared + n);
+    }
   }
 
   void shortPathAndFileSize() {
@@ -94,40 +117,22 @@ class TestWorkspace : public QObject {
 
   void outputFolderRule_data() {
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("windowsName");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("home folder") << "/home/u/Videos"
-                                 << "" << false;
-    QTest::newRow("program files anywhere") << "/home/u/Program Files/x"
-                                            << "" << true;
-    QTest::newRow("system32 in any case") << "/mnt/c/WINDOWS/System32"
-                                          << "" << true;
-    QTest::newRow("windows folder name") << "/mnt/Old Windows Backups"
-                                         << "C:/Windows" << true;
-    QTest::newRow("no windows name on linux") << "/mnt/Old Windows Backups"
-                                              << "" << false;
-    QTest::newRow("root") << "/"
-                          << "" << true;
-    QTest::newRow("usr") << "/usr"
-                         << "" << true;
-    QTest::newRow("under etc") << "/etc/x"
-                               << "" << true;
-    QTest::newRow("lib64") << "/lib64"
-                           << "" << true;
-    QTest::newRow("var tmp") << "/var/tmp/out"
-                             << "" << true;
-    QTest::newRow("userland look-alike") << "/home/usr"
-                                         << "" << false;
-    QTest::newRow("media") << "/media/usb"
-                           << "" << false;
-    QTest::newRow("dot-dot into usr") << "/home/../usr/share"
-                                      << "" << true;
+    const QString home = rktest::homeDir();
+    QTest::newRow("home folder") << home + "/Videos" << false;
+    QTest::newRow("home folder named like a system word") << home + "/Program Files/x" << false;
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("usr") << "/usr" << true;
+    QTest::newRow("under etc") << "/etc/x" << true;
+    QTest::newRow("lib64") << "/lib64" << true;
+    QTest::newRow("var tmp") << "/var/tmp/out" << true;
+    QTest::newRow("dot-dot into usr") << "/home/../usr/share" << true;
+    QTest::newRow("line break in the name") << home + "/two\nlines" << true;
   }
   void outputFolderRule() {
     QFETCH(QString, chosen);
-    QFETCH(QString, windowsName);
     QFETCH(bool, refused);
-    QCOMPARE(shell::IsSystemFolder(shell::OutputFolderValue(chosen), windowsName), refused);
+    QCOMPARE(shell::IsSystemFolder(shell::OutputFolderValue(chosen)), refused);
   }
 
   void outputFolderValue() {

@@ -30,6 +30,8 @@ QString isolateEnvironment() {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
     qunsetenv(v);
   qputenv("no_proxy", "*");
+  // Nor the developer's keyring or desktop session: no session bus unless a test starts its own.
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   return home;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test entry points: every test runs with HOME, the XDG folders and TMPDIR redirected into a
-// private temporary folder, so no test touches a real user's files.
+// private temporary folder and without the session bus, so no test touches a real user's files
+// or keyring.
 #include <QString>
 #include <QtTest>
 

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "platform/Folders.h"
 #include "player/playlist/LinearRandom.h"
 #include "player/playlist/PlayerHost.h"
 #include "player/playlist/PlaylistText.h"
@@ -108,8 +107,7 @@ bool PlaylistController::LoadList(const QString& path) {
 }
 
 PlaylistController::SaveResult PlaylistController::SaveList(const QString& path) const {
-  if (IsRefusedListPath(path, platform::WindowsFolder(), platform::ProgramFilesFolder()))
-    return SaveResult::Refused;
+  if (IsRefusedListPath(path)) return SaveResult::Refused;
   return WritePlaylistFile(path, model_.entries()) ? SaveResult::Saved : SaveResult::Failed;
 }
 

@@ -327,37 +327,22 @@ class TestPlaylistCore : public QObject {
 
   void saveListRefusesSystemFolders_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("windowsFolder");
     QTest::addColumn<bool>("refused");
     const QString home = rktest::homeDir();
-    QTest::newRow("home") << home + "/lists/a.txt"
-                          << "" << false;
-    QTest::newRow("root") << "/a.txt"
-                          << "" << true;
-    QTest::newRow("usr") << "/usr/share/a.txt"
-                         << "" << true;
-    QTest::newRow("etc") << "/etc/a.txt"
-                         << "" << true;
-    QTest::newRow("lib64") << "/lib64/a.txt"
-                           << "" << true;
-    QTest::newRow("var") << "/var/tmp/a.txt"
-                         << "" << true;
-    QTest::newRow("usrlocal lookalike is fine") << "/usrdata/a.txt"
-                                                << "" << false;
-    QTest::newRow("program files substring") << home + "/Program Files/a.txt"
-                                             << "" << true;
-    QTest::newRow("system32 substring") << home + "/x/SYSTEM32 copy.txt"
-                                        << "" << true;
-    QTest::newRow("windows folder name anywhere") << home + "/windows stuff/a.txt"
-                                                  << "/mnt/c/WINDOWS" << true;
-    QTest::newRow("no windows folder on linux") << home + "/windows stuff/a.txt"
-                                                << "" << false;
+    QTest::newRow("home") << home + "/lists/a.txt" << false;
+    QTest::newRow("home folder named like a system word") << home + "/Program Files/a.txt" << false;
+    QTest::newRow("system32 in a home file name") << home + "/x/SYSTEM32 copy.txt" << false;
+    QTest::newRow("root") << "/a.txt" << true;
+    QTest::newRow("usr") << "/usr/share/a.txt" << true;
+    QTest::newRow("etc") << "/etc/a.txt" << true;
+    QTest::newRow("lib64") << "/lib64/a.txt" << true;
+    QTest::newRow("var") << "/var/tmp/a.txt" << true;
+    QTest::newRow("run") << "/run/a.txt" << true;
   }
   void saveListRefusesSystemFolders() {
     QFETCH(QString, path);
-    QFETCH(QString, windowsFolder);
     QFETCH(bool, refused);
-    QCOMPARE(IsRefusedListPath(path, windowsFolder), refused);
+    QCOMPARE(IsRefusedListPath(path), refused);
   }
 
   void saveListWritesOrRefuses() {
