@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "convert/ToolRunner.h"
@@ -124,7 +125,7 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
   image_ = new WaveformView(&picture_, scrollBox_);
   image_->setObjectName(QStringLiteral("Image1"));
   scrollBox_->setWidget(image_);
-  scrollBox_->horizontalScrollBar()->setValue(8);
+  scrollBox_->installEventFilter(this);  // scrolled by 8 pixels once it is first shown
   for (QWidget* w : {static_cast<QWidget*>(groupBox_.data()), static_cast<QWidget*>(scrollBox_),
                      static_cast<QWidget*>(image_)})
     connect(w, &QWidget::customContextMenuRequested, this,
@@ -199,6 +200,11 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
 }
 
 bool RingtoneController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBox_ && event->type() == QEvent::Show) {
+    scrollBox_->removeEventFilter(this);
+    QTimer::singleShot(0, scrollBox_,
+                       [box = scrollBox_] { box->horizontalScrollBar()->setValue(8); });
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == startSlider_) TrackBar1MouseUp();
     if (watched == endSlider_) TrackBar2MouseUp();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -66,6 +68,8 @@ class TestRingtoneInWindow : public QObject {
     }));
     w.EzRgnBtn9Click();
     QCOMPARE(w.state().ActiveMode, Mode::Ringtone);
+    // The waveform's scroll box starts scrolled by 8 pixels.
+    QTRY_COMPARE(group->findChild<QScrollArea*>("ScrollBox1")->horizontalScrollBar()->value(), 8);
     panel->setFileChooser([&] { return clip; });
     panel->SelectFile2Click();
     QVERIFY(w.state().CurrentFile.startsWith(w.workspace().TempFolder));
