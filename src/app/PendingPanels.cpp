@@ -50,25 +50,4 @@ void RingtonePanel::populate(QWidget*, QWidget* optionsPanel) {
   howTo(optionsPanel, "How to use", {})->setGeometry(328, 0, 281, 97);
 }
 
-void EditPanel::populate(QWidget*, QWidget* optionsPanel) {
-  QGroupBox* operation =
-      radioGroup(optionsPanel, "RadioGroup1", "Operation to do", {"Trim", "Crop", "Merge"}, 1);
-  operation->setGeometry(0, -3, 92, 108);
-  howTo(optionsPanel,
-        "How to use (Trim and Crop - you should use GO button during play, or click pause - GO)",
-        {"For trim, play file, click pause if necessary, use slider and [ ] buttons to set start / "
-         "end time, click GO",
-         "For crop, play file, click Get Thumbnail button, use mouse to draw region over video "
-         "thumbnail, click GO",
-         "For merge, use right click at list to add files into list, rearrange list by drag - "
-         "drop, click GO",
-         "Use Get Thumbnail button in any time to get thumbnail, use down arrow button to save "
-         "thumbnail",
-         "Note, you cannot use all operations for all file formats that you can play into player "
-         "panel",
-         "If format isn't supported directly, you can convert  it into avi or mpeg, then trim / "
-         "crop and convert again"})
-      ->setGeometry(96, -3, 512, 108);
-}
-
 }  // namespace app
