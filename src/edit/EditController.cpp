@@ -179,6 +179,9 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
       "How to use (Trim and Crop - you should use GO button during play, or click pause - GO)",
       optionsPanel);
   howTo->setGeometry(96, -3, 512, 108);
+  // Six long lines in a short box: a narrow face keeps each on one line.
+  howTo->setStyleSheet(
+      "QLabel { font-family: 'DejaVu Sans Condensed', sans-serif; font-size: 7pt; }");
   auto* lines = new QVBoxLayout(howTo);
   lines->setContentsMargins(6, 2, 6, 2);
   lines->setSpacing(0);
@@ -195,9 +198,7 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
         "panel",
         "If format isn't supported directly, you can convert  it into avi or mpeg, then trim / "
         "crop and convert again"}) {
-    auto* label = new QLabel(line, howTo);
-    label->setWordWrap(true);
-    lines->addWidget(label);
+    lines->addWidget(new QLabel(line, howTo));
   }
 }
 
