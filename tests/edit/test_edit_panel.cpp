@@ -358,6 +358,23 @@ class TestEditPanel : public QObject {
     QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(200, 100));
     QCOMPARE(p.c.crop().selection(), QRect(184, 65, 32, 70));
     QCOMPARE(p.child<QLabel>("Label37")->text(), QString("184"));
+    // A drag at the bottom-right grip resizes by the pointer's travel.
+    QTest::mousePress(cropper, Qt::LeftButton, {}, QPoint(30, 68));
+    QCOMPARE(cropper->activeGrip(), BottomRight);
+    QMouseEvent grow(QEvent::MouseMove, QPointF(40, 78), cropper->mapToGlobal(QPointF(40, 78)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cropper, &grow);
+    QTest::mouseRelease(cropper, Qt::LeftButton, {}, QPoint(40, 78));
+    QCOMPARE(p.c.crop().selection(), QRect(184, 65, 42, 80));
+    QCOMPARE(cropper->geometry(), QRect(195, 90, 42, 80));
+    QCOMPARE(p.child<QLabel>("Label38")->text(), QString("42"));
+    // With a modifier held the press picks no grip and the drag does nothing.
+    QTest::mousePress(cropper, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 40));
+    QMouseEvent shifted(QEvent::MouseMove, QPointF(30, 50), cropper->mapToGlobal(QPointF(30, 50)),
+                        Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(cropper, &shifted);
+    QTest::mouseRelease(cropper, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 50));
+    QCOMPARE(p.c.crop().selection(), QRect(184, 65, 42, 80));
     // The inverting pen shows on the composed picture: the outline's corner is not red.
     const QImage shown = image->composed();
     QVERIFY(shown.pixelColor(184, 65) != p.c.smallFrame().pixelColor(184, 65));
