@@ -1,8 +1,8 @@
 #include "app/Controllers.h"
 
-#include "app/PendingPanels.h"
 #include "convert/ConvertController.h"
 #include "download/DownloadController.h"
+#include "edit/EditController.h"
 #include "ringtone/RingtoneController.h"
 
 namespace app {
@@ -16,7 +16,7 @@ std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::
     case shell::Mode::Ringtone:
       return std::make_unique<ringtone::RingtoneController>(host);
     case shell::Mode::Edit:
-      return std::make_unique<EditPanel>(host);
+      return std::make_unique<edit::EditController>(host);
     default:
       return nullptr;
   }

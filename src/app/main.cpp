@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 
 #include "app/Controllers.h"
@@ -10,7 +11,10 @@
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
+  // The preview's video view shares its OpenGL context; mpv needs the C numeric locale.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
   shell::SetProgramIdentity();
 
   // A second copy brings the running one to the front and ends before it writes anything.

@@ -51,6 +51,28 @@ class TestPresetTranslation : public QObject {
         << " -y -deinterlace -ar 44100 -ab 128 -ac 2  -ss 00:00:01.500 -t 00:00:02.000 "
         << "/o/a.mp3"
         << "-y -ar 44100 -b:a 128k -ac 2 -ss 00:00:01.500 -t 00:00:02.000 -vn";
+    QTest::newRow("edit WMV has no video rate, crop joins")
+        << " -y -deinterlace -vcodec wmv1 -ab 128  -cropleft 2 -cropright 4 -croptop 6 "
+           "-cropbottom 8 "
+        << "/o/a.wmv"
+        << "-y -c:v wmv1 -b:a 128k -vf yadif,crop=iw-2-4:ih-6-8:2:6";
+    QTest::newRow("edit FLV trimmed keeps its size")
+        << " -y -deinterlace -ar 22050 -ab 64 -ac 1 -f flv -s 320x240  -ss 00:00:02.000 -t "
+           "00:00:03.000 "
+        << "/o/a.flv"
+        << "-y -ar 22050 -b:a 64k -ac 1 -f flv -s 320x240 -ss 00:00:02.000 -t 00:00:03.000 -vf "
+           "yadif";
+    QTest::newRow("edit MOV crop keeps the target")
+        << " -y -deinterlace -b 900 -target ntsc-dvd -ab 128  -cropleft 10 -cropright 0 -croptop "
+           "0 -cropbottom 4 "
+        << "/o/a.mov"
+        << "-y -b:v 900k -target ntsc-dvd -b:a 128k -vf yadif,crop=iw-10-0:ih-0-4:10:0";
+    QTest::newRow("merge part")
+        << " -y -deinterlace -b 900 -ab 128 -s 480x360 -ar 44100 -vcodec mpeg2video -r 25 -acodec "
+           "mp3 -ac 2 "
+        << "/o/temp_part_0.mpg"
+        << "-y -b:v 900k -b:a 128k -s 480x360 -ar 44100 -c:v mpeg2video -r 25 -c:a libmp3lame "
+           "-ac 2 -vf yadif";
     QTest::newRow("audio-only by extension drops crop") << " -y -cropleft 8 -deinterlace "
                                                         << "/o/a.M4R"
                                                         << "-y -vn";

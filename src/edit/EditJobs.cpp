@@ -1,0 +1,168 @@
+#include "edit/EditJobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "convert/PresetTranslation.h"
+#include "convert/ToolRunner.h"
+#include "edit/EditPresets.h"
+#include "shell/TextFormats.h"
+
+namespace edit {
+
+namespace {
+QString sameFileKey(const QString& path) {
+  const QFileInfo fi(path);
+  const QString canonical = fi.canonicalFilePath();
+  if (!canonical.isEmpty()) return canonical;
+  const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+  return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
+}
+
+bool isFlv(const QString& path) {
+  return QFileInfo(path).suffix().compare(QLatin1String("flv"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+QString CannotMergeMessage(const QString& fileName) {
+  return QStringLiteral("Cannot merge file %1! Bad file header! Please use different file.")
+      .arg(fileName);
+}
+
+QString EditOutputPath(const QString& source, const QString& outputFolder) {
+  const QFileInfo fi(source);
+  const QString same = outputFolder + fi.fileName();
+  if (sameFileKey(same) != sameFileKey(source)) return same;
+  // The transcoder must never write over its own input.
+  const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+  return outputFolder + shell::NamePart(fi.fileName()) + QStringLiteral("_edited") + ext;
+}
+
+bool JoinFiles(const QStringList& parts, const QString& target) {
+  QFile out(target);
+  bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (const QString& part : parts) {
+    if (!ok) break;
+    QFile in(part);
+    if (!in.open(QIODevice::ReadOnly)) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      const qint64 n = in.read(buffer.data(), buffer.size());
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      if (out.write(buffer.constData(), n) != n) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (out.isOpen() && !out.flush()) ok = false;
+  out.close();
+  if (!ok) QFile::remove(target);
+  return ok;
+}
+
+void EditJobs::busy(const QString& caption, const QString& line1, const QString& line2) {
+  if (hooks_.showBusy) hooks_.showBusy(caption, line1, line2);
+}
+
+bool EditJobs::Trim(const QString& currentFile, const TrimMarks& marks) {
+  if (currentFile.isEmpty() || marks.TrimLength == 0 || !CanTrim(currentFile)) return false;
+  const QString options =
+      QStringLiteral(" -ss %1 -t %2 ").arg(marks.TrimStartText, marks.TrimLengthText);
+  finish(currentFile, EditOutputPath(currentFile, tools_.outputFolder), options);
+  return true;
+}
+
+bool EditJobs::Crop(const QString& currentFile, const CropSelection& crop) {
+  if (currentFile.isEmpty() || !crop.ThumbnailTaken() || !CanCrop(currentFile) ||
+      crop.values().Label37.isEmpty())
+    return false;
+  const CropValues& v = crop.values();
+  const QString options = QStringLiteral(" -cropleft %1 -cropright %2 -croptop %3 -cropbottom %4 ")
+                              .arg(v.CropLeft)
+                              .arg(v.CropRight)
+                              .arg(v.CropTop)
+                              .arg(v.CropBottom);
+  finish(currentFile, EditOutputPath(currentFile, tools_.outputFolder), options);
+  return true;
+}
+
+void EditJobs::finish(const QString& source, const QString& output, const QString& editOptions) {
+  call(hooks_.pausePreview);
+  busy(QString::fromLatin1(kWorking), QString(), QString());
+  convert::ShellExecWait(
+      tools_.core, convert::TranscoderArgs(source, EditPresetFor(source) + editOptions, output));
+  if (isFlv(source)) convert::ShellExecWait(tools_.indexit, {QStringLiteral("-U"), output});
+  call(hooks_.hideBusy);
+  call(hooks_.resumePreview);
+  if (convert::FileSizeOf(output) <= 0) {
+    if (hooks_.message) hooks_.message(QString::fromLatin1(kBadFileHeader));
+    return;
+  }
+  if (hooks_.showOutputFolder) hooks_.showOutputFolder(tools_.outputFolder);
+}
+
+bool EditJobs::Merge(const QStringList& files) {
+  if (files.isEmpty()) return false;
+  const QString folder = tools_.outputFolder;
+  QStringList parts;
+  for (int i = 0; i < files.size(); ++i) parts << folder + PartName(i);
+  const QString joined = folder + QString::fromLatin1(kJoinedName);
+  const QString result = folder + QString::fromLatin1(kMergedName);
+  const auto removeWorkFiles = [&] {
+    for (const QString& p : parts) QFile::remove(p);
+    QFile::remove(joined);
+  };
+  const auto fail = [&](const QString& text) {
+    removeWorkFiles();
+    busy(QString::fromLatin1(kWorking), QString(), QString());
+    call(hooks_.hideBusy);
+    call(hooks_.resumePreview);
+    if (hooks_.message) hooks_.message(text);
+  };
+
+  call(hooks_.pausePreview);
+  busy(QString::fromLatin1(kWorking), QString(), QString());
+  for (int i = 0; i < files.size(); ++i) {
+    const QString name = QFileInfo(files[i]).fileName();
+    busy(QString(), QString::fromLatin1(kWorking), QStringLiteral("processing file ") + name);
+    convert::ShellExecWait(
+        tools_.core,
+        convert::TranscoderArgs(files[i], QString::fromLatin1(kMergePartPreset), parts[i]));
+    if (convert::FileSizeOf(parts[i]) <= 0) {
+      fail(CannotMergeMessage(name));
+      return true;
+    }
+  }
+
+  busy(QString(), QString::fromLatin1(kWorking), QStringLiteral("joining files..."));
+  const bool joinedOk = JoinFiles(parts, joined);
+  for (const QString& p : parts) QFile::remove(p);
+  if (!joinedOk) {
+    fail(QString::fromLatin1(kBadFileHeader));
+    return true;
+  }
+
+  busy(QString(), QString::fromLatin1(kWorking), QStringLiteral("finalizing..."));
+  // An older result must not pass for this run's.
+  QFile::remove(result);
+  convert::ShellExecWait(
+      tools_.core, convert::TranscoderArgs(joined, QString::fromLatin1(kMergeFinalPreset), result));
+  QFile::remove(joined);
+  call(hooks_.hideBusy);
+  call(hooks_.resumePreview);
+  if (convert::FileSizeOf(result) <= 0) {
+    QFile::remove(result);
+    if (hooks_.message) hooks_.message(QString::fromLatin1(kBadFileHeader));
+    return true;
+  }
+  if (hooks_.showOutputFolder) hooks_.showOutputFolder(folder);
+  return true;
+}
+
+}  // namespace edit
