@@ -29,6 +29,12 @@ QString FolderWithSeparator(const QString& folder) { return CollapseSeparators(f
 
 QString TempFolder() { return FolderWithSeparator(QDir::tempPath()); }
 
+QString CacheFolder() {
+  QString p = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+  return p;
+}
+
 QString ShortPath(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) return {};
   return path;

@@ -13,6 +13,9 @@ QString SpecialFolder(SpecialFolderKind kind);
 // The system temporary folder, ending with "/".
 QString TempFolder();
 
+// The per-user cache folder (files that may be deleted at any time), without a trailing separator.
+QString CacheFolder();
+
 // Replaces every doubled separator by a single one ("a//b/" -> "a/b/").
 QString CollapseSeparators(QString path);
 
