@@ -3,6 +3,7 @@
 #include "app/PendingPanels.h"
 #include "convert/ConvertController.h"
 #include "download/DownloadController.h"
+#include "web/WebController.h"
 
 namespace app {
 
@@ -16,9 +17,10 @@ std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::
       return std::make_unique<RingtonePanel>(host);
     case shell::Mode::Edit:
       return std::make_unique<EditPanel>(host);
-    default:
-      return nullptr;
+    case shell::Mode::None:  // the web panel
+      return std::make_unique<web::WebController>(host);
   }
+  return nullptr;
 }
 
 }  // namespace app

@@ -6,12 +6,19 @@
 #include <cstdio>
 
 #include "app/Controllers.h"
+#include "platform/Privileges.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
+  // The browser engine's sandbox refuses to start as root; only then is it switched off.
+  if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The web panel's browser shares OpenGL contexts with the window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Reelkeep");
+  QApplication::setApplicationVersion(RK_VERSION);
   QApplication::setApplicationDisplayName(shell::TForm1::kCaption);
   QApplication::setWindowIcon(QIcon(":/shell/icon.svg"));
 
