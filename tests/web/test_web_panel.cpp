@@ -21,7 +21,7 @@ using rktest::HttpResponse;
 
 namespace {
 
-constexpr int kWait = 20000;  // the engine's first start is slow on a loaded machine
+constexpr int kWait = 60000;  // the engine's first start is slow on a loaded machine
 
 HttpResponse html(const QByteArray& body, int status = 200) {
   HttpResponse r(
@@ -196,7 +196,7 @@ class TestWebPanel : public QObject {
     p.track();
     QVERIFY(p.c->view() == nullptr);  // nothing is created before a page is needed
     p.c->AutoLogin();
-    QVERIFY(p.waitForPage("/my_videos_upload"));
+    QVERIFY2(p.waitForPage("/my_videos_upload"), qPrintable(p.url().toString()));
     QVERIFY(p.host.st.LoggedIn);
     QVERIFY(p.panel->isHidden());  // logged in in the background
     QCOMPARE(site->posts.size(), 1);
