@@ -4,6 +4,7 @@
 #include "download/DownloadController.h"
 #include "edit/EditController.h"
 #include "ringtone/RingtoneController.h"
+#include "web/WebController.h"
 
 namespace app {
 
@@ -17,9 +18,10 @@ std::unique_ptr<shell::PanelController> MakeController(shell::Mode mode, shell::
       return std::make_unique<ringtone::RingtoneController>(host);
     case shell::Mode::Edit:
       return std::make_unique<edit::EditController>(host);
-    default:
-      return nullptr;
+    case shell::Mode::None:  // the web panel
+      return std::make_unique<web::WebController>(host);
   }
+  return nullptr;
 }
 
 }  // namespace app

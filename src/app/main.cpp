@@ -7,15 +7,21 @@
 
 #include "app/Controllers.h"
 #include "shell/MessageBoxes.h"
+#include "platform/Privileges.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
-  // The preview's video view shares its OpenGL context; mpv needs the C numeric locale.
+  // The browser engine's sandbox refuses to start as root; only then is it switched off.
+  if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The preview's video view and the web panel's browser share OpenGL contexts with the window;
+  // mpv needs the C numeric locale.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   shell::SetProgramIdentity();
+  QApplication::setApplicationVersion(RK_VERSION);
 
   // A second copy brings the running one to the front and ends before it writes anything.
   shell::TMainInstance guard;

@@ -23,11 +23,7 @@ QString UploadPageAddress() {
 QString MyVideosPageAddress() {
   return setting("RK_MY_VIDEOS_PAGE_ADDRESS", "https://www.youtube.com/my_videos");
 }
-QString SearchPageAddress() {
-  return setting("RK_SEARCH_PAGE_ADDRESS", "https://www.reelkeep.example/search");
-}
-QString ContactPageAddress() {
-  return setting("RK_CONTACT_PAGE_ADDRESS", "https://www.reelkeep.example/contact");
-}
+QString SearchPageAddress() { return setting("RK_SEARCH_PAGE_ADDRESS", "reelkeep://site/"); }
+QString ContactPageAddress() { return setting("RK_CONTACT_PAGE_ADDRESS", "reelkeep://site/"); }
 
 }  // namespace platform::config

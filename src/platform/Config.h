@@ -1,6 +1,7 @@
 #pragma once
 // Addresses the program talks to. Built-in defaults, each overridable by an environment variable
-// (listed in the README). They are not stored in reelkeep.ini.
+// (listed in the README). They are not stored in reelkeep.ini. For the web panel's pages only a
+// setting's scheme, host and port count; the pages' paths are fixed by the web panel.
 #include <QString>
 
 namespace platform::config {

@@ -55,6 +55,12 @@ QString TempFolder() {
   return {};
 }
 
+QString CacheFolder() {
+  QString p = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+  return p;
+}
+
 QString ShortPath(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) return {};
   return path;

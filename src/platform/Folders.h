@@ -20,6 +20,9 @@ QString TempFolder();
 // link) owned by the user and private to them.
 bool UsePrivateFolder(const QString& folder);
 
+// The per-user cache folder (files that may be deleted at any time), without a trailing separator.
+QString CacheFolder();
+
 // Replaces every doubled separator by a single one ("a//b/" -> "a/b/").
 QString CollapseSeparators(QString path);
 

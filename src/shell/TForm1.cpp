@@ -25,6 +25,7 @@
 #include "platform/Folders.h"
 #include "platform/Processes.h"
 #include "shell/MessageBoxes.h"
+#include "shell/LinkLabel.h"
 #include "shell/OutputFolderRule.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -54,8 +55,7 @@ QString windowStyleSheet() {
              "QLineEdit, QComboBox { background: %3; color: black; }"
              "QRadioButton { color: white; background: transparent; }"
              "QFrame#Panel9 { background: %2; border: 2px solid #f4c542; border-radius: 4px; }"
-             "QLabel#Label3, QLabel#Label4, QLabel#Label69 { color: #cfe3ff;"
-             " text-decoration: underline; }"
+             "QLabel#Label3, QLabel#Label4, QLabel#Label69 { color: silver; }"
              // The Download and Convert lists look alike.
              "QTreeView#ListView1, QTreeView#ListViewEx1 { background: %2; color: #c0c0c0; }")
       .arg(QColor(kPanelColour).name(), QColor(kGroupColour).name(), QColor(kEditColour).name());
@@ -138,16 +138,23 @@ void TForm1::buildFrame() {
   close->setGeometry(791, 11, 24, 23);
   connect(close, &QAbstractButton::clicked, this, &TForm1::EzRgnBtn2Click);
 
-  // The web links act once the web panel exists.
+  struct WebLink {
+    const char* name;
+    const char* text;
+    const char* hint;
+    void (TForm1::*slot)();
+  };
   int x = 20;
-  for (auto [name, text] : {std::pair{"Label3", "Upload Video"},
-                            std::pair{"Label4", "Video Search"}, std::pair{"Label69", "Contact"}}) {
-    auto* link = new QLabel(text, this);
-    link->setObjectName(name);
-    link->setCursor(Qt::PointingHandCursor);
+  for (const WebLink& l :
+       {WebLink{"Label3", "Upload Video", "Upload Video On YouTube", &TForm1::Label3Click},
+        WebLink{"Label4", "Video Search", "Visit Website", &TForm1::Label4Click},
+        WebLink{"Label69", "Contact", "Visit Website", &TForm1::Label69Click}}) {
+    auto* link = new LinkLabel(l.text, l.hint, this);
+    link->setObjectName(l.name);
     link->adjustSize();
     link->move(x, 7);
     x += link->width() + 18;
+    connect(link, &LinkLabel::clicked, this, l.slot);
   }
 
   struct PanelButton {
@@ -240,6 +247,14 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
     c->populate(panels_[l.mode].first, panels_[l.mode].second);
     controllers_[l.mode] = std::move(c);
   }
+  // The web panel's controller is the one asked for no mode: no panel mode is active while a
+  // web page is shown.
+  std::unique_ptr<PanelController> web = factory ? factory(Mode::None, *this) : nullptr;
+  if (auto* links = dynamic_cast<WebLinks*>(web.get())) {
+    web->populate(webPanel_, nullptr);
+    webLinks_ = links;
+    controllers_[Mode::None] = std::move(web);
+  }
 }
 
 void TForm1::FormCreate() {
@@ -263,6 +278,10 @@ void TForm1::FormCreate() {
 
   BringToFront(Mode::Download);
   RemoveWavWorkFiles(workspace_.TempFolder);
+  if (webLinks_) {
+    webLinks_->RemoveSiteCookies();
+    webLinks_->AutoLogin();
+  }
 
   const QStringList missing = MissingTools(workspace_);
   if (!missing.isEmpty()) {
@@ -369,6 +388,16 @@ void TForm1::EzRgnBtn18Click() {
   }
   workspace_.OutputFolder = value;
   settings_->SetOutputFolder(value);
+}
+
+void TForm1::Label3Click() {
+  if (webLinks_) webLinks_->Label3Click();
+}
+void TForm1::Label4Click() {
+  if (webLinks_) webLinks_->Label4Click();
+}
+void TForm1::Label69Click() {
+  if (webLinks_) webLinks_->Label69Click();
 }
 
 void TForm1::EzRgnBtn1Click() { showMinimized(); }

@@ -10,6 +10,7 @@
 #include "shell/ModeSwitcher.h"
 #include "shell/PanelController.h"
 #include "shell/Settings.h"
+#include "shell/WebLinks.h"
 #include "shell/WindowState.h"
 #include "shell/Workspace.h"
 
@@ -65,6 +66,9 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void EzRgnBtn10Click();    // Edit
   void ImageButton1Click();  // GO
   void EzRgnBtn18Click();    // output folder
+  void Label3Click();        // "Upload Video"
+  void Label4Click();        // "Video Search"
+  void Label69Click();       // "Contact"
   void EzRgnBtn1Click();     // minimise
   void EzRgnBtn2Click();     // exit through the close button
   void XNetDetectConnectionStatus(bool isConnected);
@@ -111,6 +115,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
   PreviewPanel* preview_ = nullptr;
   QWidget* webPanel_ = nullptr;
+  WebLinks* webLinks_ = nullptr;   // the web panel's controller, when there is one
   QLineEdit* userName_ = nullptr;  // Edit12
   QLineEdit* password_ = nullptr;  // Edit13
   QFrame* busyNotice_ = nullptr;   // Panel9

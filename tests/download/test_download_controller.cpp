@@ -7,10 +7,10 @@
 #include <QUrlQuery>
 
 #include "download/DownloadController.h"
-#include "download/LocalHttpServer.h"
 #include "download/ManualTimer.h"
 #include "shell/Settings.h"
 #include "support/FakePanelHost.h"
+#include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
 
 using rktest::HttpRequest;

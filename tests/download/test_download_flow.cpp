@@ -4,8 +4,8 @@
 #include <QUrlQuery>
 
 #include "download/DownloadFlow.h"
-#include "download/LocalHttpServer.h"
 #include "download/ManualTimer.h"
+#include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
 
 using download::DownloadQueue;

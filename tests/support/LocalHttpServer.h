@@ -1,5 +1,5 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the download tests, served by the test's own event
+// A small HTTP/1.1 server on 127.0.0.1 for tests, served by the test's own event
 // loop. Answers are chosen per request by a handler; an answer can hold back part of its body
 // (a stalled server) until the test sends more or drops the connection.
 #include <QByteArray>
@@ -18,6 +18,7 @@ struct HttpRequest {
   QByteArray method;
   QByteArray target;                     // path and query as sent
   QMap<QByteArray, QByteArray> headers;  // names in lower case
+  QByteArray body;                       // as announced by Content-Length
   QUrl url() const { return QUrl::fromEncoded("http://host" + target); }
 };
 
@@ -30,6 +31,7 @@ struct HttpResponse {
   qint64 announcedLength = -1;  // -1: the body's size
   bool stall = false;           // send the body, then keep the connection open
   bool silent = false;          // read the request and never answer
+  QByteArray contentType = "application/octet-stream";
   QList<QPair<QByteArray, QByteArray>> headers;
 };
 

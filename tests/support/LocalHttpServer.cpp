@@ -1,4 +1,4 @@
-#include "download/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 namespace rktest {
 
@@ -19,7 +19,6 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
     socket->setProperty("buffer", buffer);
     return;
   }
-  socket->setProperty("buffer", buffer.mid(end + 4));
   const QList<QByteArray> lines = buffer.left(end).split('\n');
   HttpRequest request;
   const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -31,6 +30,14 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
       request.headers.insert(lines[i].left(colon).trimmed().toLower(),
                              lines[i].mid(colon + 1).trimmed());
   }
+  // A request with a body is answered once all of it has arrived.
+  const qsizetype length = request.headers.value("content-length").toLongLong();
+  if (buffer.size() - (end + 4) < length) {
+    socket->setProperty("buffer", buffer);
+    return;
+  }
+  request.body = buffer.mid(end + 4, length);
+  socket->setProperty("buffer", buffer.mid(end + 4 + length));
   requests_.append(request);
   const HttpResponse response = handler_ ? handler_(request) : HttpResponse{404, "no handler"};
   if (response.silent) {
@@ -43,7 +50,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
         response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
   }
-  head += "Connection: close\r\nContent-Type: application/octet-stream\r\n";
+  head += "Connection: close\r\nContent-Type: " + response.contentType + "\r\n";
   for (const auto& h : response.headers) head += h.first + ": " + h.second + "\r\n";
   head += "\r\n";
   socket->write(head);
