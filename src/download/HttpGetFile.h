@@ -8,6 +8,9 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
+
+#include "download/RequestHeaders.h"
 
 namespace download {
 
@@ -28,6 +31,11 @@ class HttpGetFile : public QObject {
   // A transfer that receives nothing for this long fails (0: wait for ever).
   void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
   int idleTimeout() const { return idleTimeoutMs_; }
+
+  // Gives the extra request headers for a media address, asked at each start.
+  void setHeaderLookup(std::function<RequestHeaders(const QString& url)> lookup) {
+    headerLookup_ = std::move(lookup);
+  }
 
   // A transfer has been started and its last report has not been delivered yet.
   bool isRunning() const { return running_; }
@@ -64,6 +72,7 @@ class HttpGetFile : public QObject {
   QString url_;
   QString fileName_;
   int idleTimeoutMs_ = 60000;
+  std::function<RequestHeaders(const QString&)> headerLookup_;
   bool running_ = false;
   bool abortRequested_ = false;
   quint64 serial_ = 0;

@@ -8,7 +8,7 @@ QString setting(const char* env, const char* fallback) {
 }
 }  // namespace
 
-QString ResolverBase() { return setting("RK_RESOLVER_BASE", "http://resolver.reelkeep.example/"); }
+QString ResolverBase() { return setting("RK_RESOLVER_BASE", ""); }
 QString SiteDomain() { return setting("RK_SITE_DOMAIN", "youtube.com"); }
 QString ConnectionCheckAddress() {
   return setting("RK_CONNECTION_CHECK_ADDRESS", "http://deb.debian.org/");
