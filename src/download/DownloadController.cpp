@@ -15,6 +15,7 @@
 #include "download/CancelNotice.h"
 #include "download/MessageBoxPrompts.h"
 #include "download/ProgressCellDelegate.h"
+#include "shell/Settings.h"
 
 namespace download {
 
