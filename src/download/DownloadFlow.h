@@ -4,9 +4,9 @@
 #include <QString>
 
 #include "download/AddressResolver.h"
-#include "download/ResolverClient.h"
 #include "download/DownloadQueue.h"
 #include "download/Prompts.h"
+#include "download/ResolverClient.h"
 #include "download/ResolverReply.h"
 
 namespace download {
