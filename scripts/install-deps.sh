@@ -7,8 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webengine-dev-tools
   libqt6opengl6-dev libgl-dev libmpv-dev libsdl2-dev libsodium-dev libsecret-1-dev libsqlite3-dev
-  # the media tools the programs start
-  ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta
+  # the media tools the programs start; the video extractor for downloads
+  ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta yt-dlp
   # desktop integration
   xdg-utils desktop-file-utils shared-mime-info
   # tests and benchmarks

@@ -15,6 +15,7 @@
 #include "download/CancelNotice.h"
 #include "download/MessageBoxPrompts.h"
 #include "download/ProgressCellDelegate.h"
+#include "shell/Settings.h"
 
 namespace download {
 
@@ -23,9 +24,16 @@ DownloadController::DownloadController(shell::PanelHost& host, QObject* parent)
 
 DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions options,
                                        QObject* parent)
-    : shell::PanelController(host, parent), prompts_(std::move(options.prompts)) {
+    : shell::PanelController(host, parent),
+      prompts_(std::move(options.prompts)),
+      resolver_([this] { return host_.settings().path(); }) {
   if (!prompts_) prompts_ = std::make_shared<MessageBoxPrompts>([this] { return host_.window(); });
-  resolver_.setReadTimeout(options.resolverReadTimeoutMs);
+  resolver_.client().setReadTimeout(options.resolverReadTimeoutMs);
+  resolver_.builtin().setReadTimeout(options.resolverReadTimeoutMs);
+  resolver_.builtin().setExtractorTimeout(options.extractorTimeoutMs);
+  // Media addresses found by the extractor may need the request headers it named.
+  transfer_.setHeaderLookup(
+      [this](const QString& url) { return resolver_.builtin().HeadersFor(url); });
   transfer_.setIdleTimeout(options.transferIdleTimeoutMs);
   auto outputFolder = [this] { return host_.workspace().OutputFolder; };
   QueueHooks hooks;

@@ -15,7 +15,7 @@
 #include "download/HttpGetFile.h"
 #include "download/Prompts.h"
 #include "download/QueueTimer.h"
-#include "download/ResolverClient.h"
+#include "download/ResolverChoice.h"
 #include "shell/PanelController.h"
 
 namespace download {
@@ -25,6 +25,7 @@ struct DownloadOptions {
   std::shared_ptr<Prompts> prompts;  // null: message boxes over the main window
   TimerFactory timers;               // null: QTimers
   int resolverReadTimeoutMs = 30000;
+  int extractorTimeoutMs = 30000;
   int transferIdleTimeoutMs = 60000;
 };
 
@@ -48,6 +49,7 @@ class DownloadController : public shell::PanelController {
 
   DownloadQueue& queue() { return *queue_; }
   DownloadFlow& flow() { return *flow_; }
+  ResolverChoice& resolver() { return resolver_; }
   QLineEdit* addressBox() const { return addressBox_; }
   QTreeView* list() const { return list_; }
   QMenu* popupMenu() const { return popupMenu_; }
@@ -61,7 +63,7 @@ class DownloadController : public shell::PanelController {
 
  private:
   std::shared_ptr<Prompts> prompts_;
-  ResolverClient resolver_;
+  ResolverChoice resolver_;
   HttpGetFile transfer_;
   std::unique_ptr<DownloadQueue> queue_;
   std::unique_ptr<DownloadFlow> flow_;

@@ -6,7 +6,7 @@
 
 namespace download {
 
-DownloadFlow::DownloadFlow(DownloadQueue& queue, ResolverClient& resolver, Prompts& prompts,
+DownloadFlow::DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, Prompts& prompts,
                            std::function<QString()> outputFolder)
     : queue_(queue),
       resolver_(resolver),
@@ -21,13 +21,14 @@ QString DownloadFlow::Go(const QString& addressText) {
   if (addressText.isEmpty()) return addressText;
   if (!addressText.toLower().contains(platform::config::SiteDomain().toLower())) return addressText;
 
-  QString reply;
-  if (!resolver_.Fetch(addressText, &reply)) {
-    prompts_.ShowMessage(QString::fromLatin1(kCannotFindUrl));
+  ResolverValues values;
+  QString message;
+  if (!resolver_.Resolve(addressText, &values, &message)) {
+    prompts_.ShowMessage(message.isEmpty() ? QString::fromLatin1(kCannotFindUrl) : message);
     return {};
   }
-  replyText_ = reply;
-  resolved_ = ParseResolverReply(replyText_);
+  replyText_ = values.ReplyText;
+  resolved_ = ResolvedFromValues(values);
 
   if (IsUnavailableTitle(resolved_.VideoTitle)) {
     resolved_ = {};

@@ -3,6 +3,7 @@
 // address, clean the title, ask before overwriting, queue the entry and start it.
 #include <QString>
 
+#include "download/AddressResolver.h"
 #include "download/DownloadQueue.h"
 #include "download/Prompts.h"
 #include "download/ResolverClient.h"
@@ -18,7 +19,7 @@ inline constexpr const char* kNotAvailable =
 
 class DownloadFlow {
  public:
-  DownloadFlow(DownloadQueue& queue, ResolverClient& resolver, Prompts& prompts,
+  DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, Prompts& prompts,
                std::function<QString()> outputFolder);
 
   // GO with the address box's text. Returns the text the box holds afterwards.
@@ -27,13 +28,13 @@ class DownloadFlow {
   // A click on the address box with `clipboardText` on the clipboard: the box's new text.
   static QString Paste(const QString& boxText, const QString& clipboardText);
 
-  // The reply text of the last request.
+  // The reply text of the last request (for a built-in resolution, the reply it amounts to).
   const QString& ReplyText() const { return replyText_; }
   const ResolvedVideo& LastResolved() const { return resolved_; }
 
  private:
   DownloadQueue& queue_;
-  ResolverClient& resolver_;
+  AddressResolver& resolver_;
   Prompts& prompts_;
   std::function<QString()> outputFolder_;
   QString replyText_;

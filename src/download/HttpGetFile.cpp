@@ -33,8 +33,12 @@ void HttpGetFile::start() {
   const QString url = url_;
   const QString file = fileName_;
   const int idle = idleTimeoutMs_;
+  const RequestHeaders headers = headerLookup_ ? headerLookup_(url) : RequestHeaders{};
   QMetaObject::invokeMethod(
-      worker, [worker, serial, url, file, idle] { worker->begin(serial, url, file, idle); },
+      worker,
+      [worker, serial, url, file, idle, headers] {
+        worker->begin(serial, url, file, idle, headers);
+      },
       Qt::QueuedConnection);
 }
 

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
+
+#include "download/RequestHeaders.h"
 
 namespace download {
 
@@ -33,6 +36,11 @@ class HttpGetFile : public QObject {
   // none. The file is opened only once the server's answer is accepted, so a transfer that
   // fails before that leaves an existing file of the same name as it was.
   QString CreatedFile() const;
+
+  // Gives the extra request headers for a media address, asked at each start.
+  void setHeaderLookup(std::function<RequestHeaders(const QString& url)> lookup) {
+    headerLookup_ = std::move(lookup);
+  }
 
   // A transfer has been started and its last report has not been delivered yet.
   bool isRunning() const { return running_; }
@@ -72,6 +80,7 @@ class HttpGetFile : public QObject {
   QString url_;
   QString fileName_;
   int idleTimeoutMs_ = 60000;
+  std::function<RequestHeaders(const QString&)> headerLookup_;
   bool running_ = false;
   bool abortRequested_ = false;
   quint64 serial_ = 0;

@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "download/ResolverReply.h"
 #include "platform/Config.h"
 
 namespace download {
@@ -18,7 +19,8 @@ QUrl ResolverClient::RequestUrl(const QString& resolverBase, const QString& page
 }
 
 bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QString* error) {
-  QNetworkRequest request(RequestUrl(platform::config::ResolverBase(), pageAddress));
+  QNetworkRequest request(
+      RequestUrl(base_.isEmpty() ? platform::config::ResolverBase() : base_, pageAddress));
   request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserAgent));
   request.setRawHeader("Accept", "text/html, */*");
   request.setHeader(QNetworkRequest::ContentTypeHeader, "text/html");
@@ -55,6 +57,13 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
   reply->disconnect(reply);  // the size check refers to this call's locals
   reply->deleteLater();
   return ok;
+}
+
+bool ResolverClient::Resolve(const QString& pageAddress, ResolverValues* values, QString*) {
+  QString reply;
+  if (!Fetch(pageAddress, &reply)) return false;
+  *values = ReplyValues(reply);
+  return true;
 }
 
 }  // namespace download

@@ -5,13 +5,15 @@
 #include <QObject>
 #include <QString>
 
+#include "download/AddressResolver.h"
+
 namespace download {
 
 inline constexpr const char* kBrowserAgent =
     "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Mozilla/4.0 (compatible; MSIE 6.0; "
     "Windows NT 5.1; SV1) )";
 
-class ResolverClient : public QObject {
+class ResolverClient : public QObject, public AddressResolver {
   Q_OBJECT
  public:
   // A reply is a few hundred bytes; a larger one is not the service's and counts as failed.
@@ -31,9 +33,16 @@ class ResolverClient : public QObject {
   // (connection, time-out, error status, a body over kMaxReplySize), with a reason in `error`.
   bool Fetch(const QString& pageAddress, QString* replyText, QString* error = nullptr);
 
+  // Fetch, with the reply's tagged values.
+  bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;
+
+  // The service's base address; empty: the configured one.
+  void setBase(const QString& base) { base_ = base; }
+
  private:
   QNetworkAccessManager manager_;  // its cookie jar lives as long as the program
   int readTimeoutMs_ = 30000;
+  QString base_;
 };
 
 }  // namespace download

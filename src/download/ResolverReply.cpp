@@ -15,17 +15,40 @@ QString TagValue(const QString& reply, const QString& openTag, const QString& cl
   return tail.left(close);
 }
 
-ResolvedVideo ParseResolverReply(const QString& reply) {
+ResolverValues ReplyValues(const QString& reply) {
+  ResolverValues v;
+  v.MP4 = TagValue(reply, "<VideoURLMP4>", "</VideoURLMP4>", 512);
+  v.FLV = TagValue(reply, "<VideoURLFLV>", "</VideoURLFLV>", 512);
+  v.Title = TagValue(reply, "<VideoName>", "</VideoName>", 255);
+  v.ReplyText = reply;
+  return v;
+}
+
+ResolvedVideo ResolvedFromValues(const ResolverValues& values) {
   ResolvedVideo v;
   v.MediaExtension = QStringLiteral(".mp4");
-  v.MediaAddress = TagValue(reply, "<VideoURLMP4>", "</VideoURLMP4>", 512);
+  v.MediaAddress = values.MP4;
   if (v.MediaAddress.isEmpty()) {
-    v.MediaAddress = TagValue(reply, "<VideoURLFLV>", "</VideoURLFLV>", 512);
+    v.MediaAddress = values.FLV;
     v.MediaExtension = QStringLiteral(".flv");
   }
   v.MediaAddress.replace("&amp;", "&");
-  v.VideoTitle = CleanTitle(TagValue(reply, "<VideoName>", "</VideoName>", 255));
+  v.VideoTitle = CleanTitle(values.Title);
   return v;
+}
+
+ResolvedVideo ParseResolverReply(const QString& reply) {
+  return ResolvedFromValues(ReplyValues(reply));
+}
+
+QString FormatResolverReply(const ResolverValues& values) {
+  // A value never carries angle brackets, so a title cannot smuggle in a tag of its own.
+  auto plain = [](QString v) { return v.remove('<').remove('>'); };
+  QString r;
+  if (!values.MP4.isEmpty()) r += "<VideoURLMP4>" + plain(values.MP4) + "</VideoURLMP4>\n";
+  if (!values.FLV.isEmpty()) r += "<VideoURLFLV>" + plain(values.FLV) + "</VideoURLFLV>\n";
+  r += "<VideoName>" + plain(values.Title) + "</VideoName>\n";
+  return r;
 }
 
 QString CleanTitle(const QString& title) {

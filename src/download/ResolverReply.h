@@ -3,6 +3,8 @@
 // address box. Plain text work, no network and no widgets.
 #include <QString>
 
+#include "download/AddressResolver.h"
+
 namespace download {
 
 // Text between `openTag` and the first `closeTag` that lies wholly within the `window`
@@ -18,6 +20,12 @@ struct ResolvedVideo {
 // The MP4 address when the reply holds one, else the FLV address (even when empty), and the
 // cleaned title.
 ResolvedVideo ParseResolverReply(const QString& reply);
+// The same choice and cleaning for values that did not come as reply text.
+ResolvedVideo ResolvedFromValues(const ResolverValues& values);
+// The three tagged values of a reply, raw.
+ResolverValues ReplyValues(const QString& reply);
+// The reply text that carries `values` (what the resolver service answers).
+QString FormatResolverReply(const ResolverValues& values);
 
 // Removes what cannot stand in a file name, or only clutters it, then trims.
 QString CleanTitle(const QString& title);

@@ -31,8 +31,9 @@ TransferWorker::TransferWorker(HttpGetFile& owner)
 bool TransferWorker::abortRequested() const { return owner_.abortUpTo_.load() >= serial_; }
 
 void TransferWorker::begin(quint64 serial, const QString& url, const QString& fileName,
-                           int idleTimeoutMs) {
+                           int idleTimeoutMs, const RequestHeaders& headers) {
   serial_ = serial;
+  headers_ = headers;
   idleTimeoutMs_ = idleTimeoutMs;
   received_ = 0;
   total_ = -1;
@@ -56,6 +57,7 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
     end(false, "The media address is not a web address.");
     return;
   }
+  firstHost_ = address.host().toLower();
   connectTo(address);
 }
 
@@ -97,12 +99,28 @@ void TransferWorker::onConnected() {
   QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
   if (host.contains(':')) host = "[" + host + "]";
   if (url_.port() != -1) host += ":" + QByteArray::number(url_.port());
+  QByteArray agent = kBrowserAgent;
+  QByteArray accept = "*/*";
+  QByteArray extra;
+  const bool sameHost = url_.host().toLower() == firstHost_;
+  for (const auto& [name, value] : headers_) {
+    const QByteArray lower = name.toLower();
+    if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+      continue;
+    if (!sameHost && (lower == "cookie" || lower == "authorization")) continue;
+    if (lower == "user-agent")
+      agent = value;
+    else if (lower == "accept")
+      accept = value;
+    else
+      extra += name + ": " + value + "\r\n";
+  }
   // The body is stored as sent: no compression that would change its length.
   const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
-                             "\r\nUser-Agent: " + kBrowserAgent +
-                             "\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
-                             "Cache-Control: no-cache\r\nPragma: no-cache\r\n"
-                             "Connection: close\r\n\r\n";
+                             "\r\nUser-Agent: " + agent + "\r\nAccept: " + accept +
+                             "\r\nAccept-Encoding: identity\r\n"
+                             "Cache-Control: no-cache\r\nPragma: no-cache\r\n" +
+                             extra + "Connection: close\r\n\r\n";
   socket_->write(request);
 }
 

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "download/RequestHeaders.h"
+
 class QTcpSocket;
 
 namespace download {
@@ -19,7 +21,8 @@ class TransferWorker : public QObject {
  public:
   explicit TransferWorker(HttpGetFile& owner);
 
-  void begin(quint64 serial, const QString& url, const QString& fileName, int idleTimeoutMs);
+  void begin(quint64 serial, const QString& url, const QString& fileName, int idleTimeoutMs,
+             const RequestHeaders& headers = {});
   void checkAbort();
   // Drops a transfer that is still open when the thread ends.
   void shutdown();
@@ -44,6 +47,8 @@ class TransferWorker : public QObject {
   QByteArray chunk_;
   QFile file_;
   QUrl url_;
+  QString firstHost_;       // credentials in `headers_` go to this host only
+  RequestHeaders headers_;  // extra request headers; a name given here replaces the default
   QByteArray head_;
   bool headDone_ = false;
   bool active_ = false;

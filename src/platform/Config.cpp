@@ -8,7 +8,7 @@ QString setting(const char* env, const char* fallback) {
 }
 }  // namespace
 
-QString ResolverBase() { return setting("RK_RESOLVER_BASE", "http://resolver.reelkeep.example/"); }
+QString ResolverBase() { return setting("RK_RESOLVER_BASE", ""); }
 QString SiteDomain() { return setting("RK_SITE_DOMAIN", "youtube.com"); }
 QString ConnectionCheckAddress() {
   // The site the program exists to reach: when it answers, downloads can work.

@@ -6,7 +6,9 @@
 
 namespace platform::config {
 
-QString ResolverBase();            // RK_RESOLVER_BASE: base address of getvideourl.php
+// RK_RESOLVER_BASE: base address of a resolver service's getvideourl.php; empty (the default):
+// none, the program resolves addresses itself.
+QString ResolverBase();
 QString SiteDomain();              // RK_SITE_DOMAIN: the video site's host name
 QString ConnectionCheckAddress();  // RK_CONNECTION_CHECK_ADDRESS
 QString AccountLoginAddress();     // RK_ACCOUNT_LOGIN_ADDRESS

@@ -15,6 +15,9 @@ inline constexpr ToolSpec kCoreTool{"ffmpeg", "RK_FFMPEG", "ffmpeg"};
 inline constexpr ToolSpec kFadeTool{"sox", "RK_SOX", "sox"};
 inline constexpr ToolSpec kInfoTool{"mediainfo", "RK_MEDIAINFO", "mediainfo"};
 inline constexpr ToolSpec kIndexitTool{"flvmeta", "RK_FLVMETA", "flvmeta"};
+// The video extractor that finds a page's media address (optional: without it only direct
+// addresses and pages with media tags resolve).
+inline constexpr ToolSpec kExtractorTool{"yt-dlp", "RK_EXTRACTOR", "yt-dlp"};
 
 // Full path of the tool: the environment override when it names an executable file, else the
 // program found on PATH; empty when neither exists.

@@ -8,6 +8,7 @@
 
 #include "download/DownloadController.h"
 #include "download/ManualTimer.h"
+#include "platform/ProfileFile.h"
 #include "shell/Settings.h"
 #include "support/FakePanelHost.h"
 #include "support/LocalHttpServer.h"
@@ -71,6 +72,8 @@ class TestDownloadController : public QObject {
   void queueReturnsToDownloadPanel_data();
   void queueReturnsToDownloadPanel();
   void contextMenuAndCancelLink();
+  void whichResolverAnswers_data();
+  void whichResolverAnswers();
 
  private:
   std::unique_ptr<rktest::LocalHttpServer> media_;
@@ -87,6 +90,10 @@ void TestDownloadController::init() {
     return HttpResponse{200, QByteArray(5000, 'm')};
   });
   qputenv("RK_SITE_DOMAIN", "youtube.com");
+  qunsetenv("RK_RESOLVER_BASE");
+  QFile::remove(rktest::homeDir() + "/reelkeep.ini");
+  // Tests never run a real extractor program.
+  qputenv("RK_EXTRACTOR", QString(rktest::homeDir() + "/no-extractor").toUtf8());
 }
 
 void TestDownloadController::populateBuildsThePanel() {
@@ -276,6 +283,87 @@ void TestDownloadController::contextMenuAndCancelLink() {
   QCOMPARE(p.queue().model().entry(0).Caption, QString("stall.mp4"));
   actions[1]->trigger();
   QCOMPARE(p.queue().model().count(), 0);
+}
+
+void TestDownloadController::whichResolverAnswers_data() {
+  QTest::addColumn<QString>("env");  // "service", "closed" or empty
+  QTest::addColumn<QString>("ini");
+  QTest::addColumn<QString>("page");
+  QTest::addColumn<QString>("caption");  // empty: nothing queued
+  QTest::addColumn<QString>("message");
+  QTest::newRow("nothing configured: the page's tags") << ""
+                                                       << ""
+                                                       << "tagged"
+                                                       << "Sea Trip.mp4"
+                                                       << "";
+  QTest::newRow("nothing configured: no tags, no extractor")
+      << ""
+      << ""
+      << "plain"
+      << ""
+      << "Cannot find download URL! This address needs a video extractor program; install yt-dlp "
+         "and try again.";
+  QTest::newRow("service named in reelkeep.ini") << ""
+                                                 << "service"
+                                                 << "plain"
+                                                 << "Clip.flv"
+                                                 << "";
+  QTest::newRow("the environment wins over reelkeep.ini") << "service"
+                                                          << "closed"
+                                                          << "plain"
+                                                          << "Clip.flv"
+                                                          << "";
+  QTest::newRow("configured service unreachable")
+      << ""
+      << "closed"
+      << "tagged"
+      << ""
+      << "Cannot find download URL! Check your Internet connection or firewall settings.";
+}
+
+void TestDownloadController::whichResolverAnswers() {
+  QFETCH(QString, env);
+  QFETCH(QString, ini);
+  QFETCH(QString, page);
+  QFETCH(QString, caption);
+  QFETCH(QString, message);
+  rktest::LocalHttpServer site([this](const HttpRequest& r) {
+    if (r.target == "/tagged")
+      return HttpResponse{200, R"(<html><head><meta property="og:title" content="Sea: Trip!">
+        <meta property="og:video" content=")" +
+                                   media_->base().toUtf8() + R"(sea.mp4"></head></html>)"};
+    return HttpResponse{200, "<html><head><title>Plain</title></head></html>"};
+  });
+  rktest::LocalHttpServer service([this](const HttpRequest&) {
+    return HttpResponse{200, ("<VideoURLFLV>" + media_->base() + "m.flv</VideoURLFLV>" +
+                              "<VideoName>Clip</VideoName>")
+                                 .toUtf8()};
+  });
+  auto address = [&](const QString& which) {
+    // Written as a user would, without the closing "/".
+    return which == "service"
+               ? service.base().chopped(1)
+               : QString("http://127.0.0.1:%1").arg(rktest::LocalHttpServer::closedPort());
+  };
+  if (!env.isEmpty()) qputenv("RK_RESOLVER_BASE", address(env).toUtf8());
+  Panel p;
+  if (!ini.isEmpty())
+    QVERIFY(
+        platform::WriteProfileString(p.host.settings().path(), "Resolver", "Base", address(ini)));
+  qputenv("RK_SITE_DOMAIN", "127.0.0.1");
+  p.controller.addressBox()->setText(site.base() + page);
+  p.controller.go();
+  QCOMPARE(p.controller.addressBox()->text(), QString());
+  QCOMPARE(p.prompts->messages, message.isEmpty() ? QStringList() : QStringList{message});
+  QCOMPARE(p.controller.resolver().UsesService(), !(env + ini).isEmpty());
+  if (caption.isEmpty()) {
+    QCOMPARE(p.queue().model().count(), 0);
+    return;
+  }
+  QCOMPARE(p.queue().model().count(), 1);
+  QCOMPARE(p.queue().model().entry(0).Caption, caption);
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().entry(0).complete(), kWait);
+  QCOMPARE(QFileInfo(p.host.ws.OutputFolder + caption).size(), 5000);
 }
 
 RK_TEST_GUI_MAIN(TestDownloadController)

@@ -50,7 +50,10 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
         response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
   }
-  head += "Connection: close\r\nContent-Type: " + response.contentType + "\r\n";
+  head += "Connection: close\r\n";
+  bool typed = false;
+  for (const auto& h : response.headers) typed = typed || h.first.toLower() == "content-type";
+  if (!typed) head += "Content-Type: " + response.contentType + "\r\n";
   for (const auto& h : response.headers) head += h.first + ": " + h.second + "\r\n";
   head += "\r\n";
   socket->write(head);

@@ -1,0 +1,23 @@
+#pragma once
+// What the Download panel asks of whatever turns a page address into a media address: the three
+// values of the resolver's reply (MP4 address, FLV address, title), raw, before any cleaning.
+#include <QString>
+
+namespace download {
+
+struct ResolverValues {
+  QString MP4;
+  QString FLV;
+  QString Title;
+  QString ReplyText;  // the reply as the resolver gave it (or as it would read in the reply form)
+};
+
+class AddressResolver {
+ public:
+  virtual ~AddressResolver() = default;
+  // Waits for the answer while the window keeps painting. False when nothing could be found;
+  // `message` then holds a message for the user, or stays empty for the generic one.
+  virtual bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) = 0;
+};
+
+}  // namespace download

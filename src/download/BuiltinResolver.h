@@ -1,0 +1,75 @@
+#pragma once
+// Resolves a page address inside the program, without a resolver service. In this order, the
+// first media address found wins:
+//   1. the address itself is a media file (a media extension, or a video/audio content type);
+//   2. the installed extractor program (platform::kExtractorTool);
+//   3. the page's own tags (PageScan), read up to a size limit.
+// Used by the Download panel directly and by the reelkeep-resolver service for its answers.
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "download/AddressResolver.h"
+#include "download/ExtractorRun.h"
+
+namespace download {
+
+inline constexpr const char* kNeedsExtractor =
+    "Cannot find download URL! This address needs a video extractor program; install yt-dlp and "
+    "try again.";
+
+struct Resolution {
+  bool Found = false;
+  ResolverValues Values;   // the media address in MP4 or FLV by its kind, the raw title
+  RequestHeaders Headers;  // for the media address
+  QString Source;          // "direct", "extractor" or "page"
+  QString Message;         // for the user when nothing was found; empty: the generic one
+  QString Reason;          // what went wrong, for logs
+};
+
+// Whether the address's path ends in the extension of a media file.
+bool HasMediaExtension(const QUrl& url);
+// The title a media file's address gives: its file name without the extension.
+QString TitleFromAddress(const QUrl& url);
+
+class BuiltinResolver : public QObject, public AddressResolver {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kDefaultPageLimit = 2 * 1024 * 1024;
+
+  explicit BuiltinResolver(QObject* parent = nullptr);
+  ~BuiltinResolver() override;
+
+  void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  void setExtractorTimeout(int ms) { extractorTimeoutMs_ = ms; }
+  int extractorTimeout() const { return extractorTimeoutMs_; }
+  // Bytes of a page that are read; the rest is not fetched.
+  void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
+
+  // Starts a resolution; `done` is called once, later, on this object's thread. Several may run
+  // at the same time.
+  void resolve(const QString& pageAddress, std::function<void(const Resolution&)> done);
+
+  // resolve() and wait, the window painting but taking no input meanwhile.
+  bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;
+  Resolution ResolveAndWait(const QString& pageAddress);
+
+  // The request headers that the extractor named for a media address of a recent resolution.
+  RequestHeaders HeadersFor(const QString& mediaAddress) const;
+
+ private:
+  friend class ResolveJob;
+  void remember(const QString& mediaAddress, const RequestHeaders& headers);
+
+  QNetworkAccessManager network_;
+  int readTimeoutMs_ = 30000;
+  int extractorTimeoutMs_ = 30000;
+  qint64 pageLimit_ = kDefaultPageLimit;
+  QHash<QString, RequestHeaders> headers_;
+  QStringList headerOrder_;  // oldest first, so the table stays small
+};
+
+}  // namespace download

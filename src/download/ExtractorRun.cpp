@@ -1,0 +1,163 @@
+#include "download/ExtractorRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+
+#include "download/PageScan.h"
+#include "platform/Processes.h"
+
+namespace download {
+
+QStringList ExtractorArguments(const QString& pageAddress) {
+  return {"--no-playlist",
+          "--no-warnings",
+          "--no-progress",
+          "-f",
+          "best[ext=mp4]/best",
+          "--dump-single-json",
+          "--",
+          pageAddress};
+}
+
+bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value) {
+  static const QByteArrayList managed = {"host",
+                                         "content-length",
+                                         "transfer-encoding",
+                                         "connection",
+                                         "accept-encoding",
+                                         "te",
+                                         "upgrade",
+                                         "keep-alive",
+                                         "trailer",
+                                         "expect",
+                                         "range",
+                                         "cache-control",
+                                         "pragma",
+                                         "proxy-authorization",
+                                         "proxy-connection"};
+  if (name.isEmpty() || name.size() > 256 || value.size() > 8192) return false;
+  for (const char c : name) {
+    const bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       QByteArray("!#$%&'*+-.^_`|~").contains(c);
+    if (!token) return false;
+  }
+  for (const char c : value)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  return !managed.contains(name.toLower());
+}
+
+ExtractorResult ParseExtractorOutput(const QByteArray& output) {
+  ExtractorResult r;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(output.trimmed(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    r.Reason = "The extractor's output is not a JSON document.";
+    return r;
+  }
+  QJsonObject info = doc.object();
+  if (info.value("_type").toString() == "playlist") {
+    const QJsonArray entries = info.value("entries").toArray();
+    if (entries.isEmpty() || !entries.first().isObject()) {
+      r.Reason = "The extractor found no video on the page.";
+      return r;
+    }
+    info = entries.first().toObject();
+  }
+  const QString protocol = info.value("protocol").toString("https");
+  const QString address = WebAddress(info.value("url").toString());
+  if (address.isEmpty() || (protocol != "http" && protocol != "https")) {
+    r.Reason = "The extractor found no single media file to transfer.";
+    return r;
+  }
+  r.Ok = true;
+  r.MediaAddress = address;
+  r.Extension = info.value("ext").toString().toLower();
+  r.Title = info.value("title").toString();
+  const QJsonObject headers = info.value("http_headers").toObject();
+  for (auto it = headers.begin(); it != headers.end(); ++it) {
+    if (!it.value().isString()) continue;
+    const QByteArray name = it.key().toLatin1();
+    const QByteArray value = it.value().toString().toUtf8();
+    if (IsSafeRequestHeader(name, value)) r.Headers.append({name, value});
+  }
+  return r;
+}
+
+ExtractorRun::ExtractorRun(QString program, QString pageAddress, int timeoutMs, QObject* parent)
+    : QObject(parent),
+      program_(std::move(program)),
+      pageAddress_(std::move(pageAddress)),
+      timeoutMs_(timeoutMs) {
+  timeout_.setSingleShot(true);
+  connect(&timeout_, &QTimer::timeout, this, [this] {
+    timedOut_ = true;
+    if (process_) process_->kill();
+  });
+}
+
+ExtractorRun::~ExtractorRun() {
+  if (process_) {
+    process_->disconnect(this);
+    process_->kill();
+  }
+}
+
+void ExtractorRun::start() {
+  process_ = platform::ProcessTracker::instance().start(program_, ExtractorArguments(pageAddress_),
+                                                        {}, true);
+  if (!process_) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          ExtractorResult r;
+          r.Reason = "The extractor program could not be started.";
+          finish(r);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  connect(process_, &QProcess::readyReadStandardOutput, this, [this] {
+    output_ += process_->readAllStandardOutput();
+    if (output_.size() > kMaxOutput && !overflow_) {
+      overflow_ = true;
+      process_->kill();
+    }
+  });
+  connect(process_, &QProcess::readyReadStandardError, this, [this] {
+    if (errors_.size() < 64 * 1024)
+      errors_ += process_->readAllStandardError();
+    else
+      process_->readAllStandardError();
+  });
+  connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+    output_ += process_->readAllStandardOutput();
+    timeout_.stop();
+    ExtractorResult r;
+    if (timedOut_) {
+      r.Reason =
+          QString("The extractor gave no answer within %1 seconds.").arg(timeoutMs_ / 1000.0);
+    } else if (overflow_) {
+      r.Reason = "The extractor's output is too long.";
+    } else if (status != QProcess::NormalExit || code != 0) {
+      // Its own explanation, when it gave one: the last line of its error output.
+      const QByteArrayList lines = errors_.trimmed().split('\n');
+      const QString said = QString::fromUtf8(lines.last().trimmed()).left(300);
+      r.Reason = said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(code)
+                                : "The extractor failed: " + said;
+    } else {
+      r = ParseExtractorOutput(output_);
+    }
+    finish(r);
+  });
+  if (timeoutMs_ > 0) timeout_.start(timeoutMs_);
+}
+
+void ExtractorRun::finish(ExtractorResult result) {
+  if (done_) return;
+  done_ = true;
+  emit finished(result);
+}
+
+}  // namespace download

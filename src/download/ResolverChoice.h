@@ -1,0 +1,37 @@
+#pragma once
+// Which resolver the Download panel asks: a resolver service when one is configured
+// (RK_RESOLVER_BASE, else [Resolver] Base in reelkeep.ini), otherwise the built-in one. The
+// choice is made at the first request and kept while the program runs.
+#include <QString>
+#include <functional>
+
+#include "download/AddressResolver.h"
+#include "download/BuiltinResolver.h"
+#include "download/ResolverClient.h"
+
+namespace download {
+
+// The configured service's base address ending with "/"; empty when none is configured.
+QString ConfiguredResolverBase(const QString& iniPath);
+
+class ResolverChoice : public AddressResolver {
+ public:
+  // `iniPath` is asked once, at the first request (reelkeep.ini is read by then).
+  explicit ResolverChoice(std::function<QString()> iniPath);
+
+  bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;
+
+  ResolverClient& client() { return client_; }
+  BuiltinResolver& builtin() { return builtin_; }
+  // Whether requests go to a resolver service (decides when not decided yet).
+  bool UsesService();
+
+ private:
+  std::function<QString()> iniPath_;
+  ResolverClient client_;
+  BuiltinResolver builtin_;
+  bool chosen_ = false;
+  bool service_ = false;
+};
+
+}  // namespace download

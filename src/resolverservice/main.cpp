@@ -1,0 +1,106 @@
+// reelkeep-resolver: a resolver service for every Reelkeep of a household or an office.
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QStringList>
+#include <cstdio>
+
+#include "platform/Tools.h"
+#include "resolverservice/ResolverService.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: reelkeep-resolver [--listen ADDRESS:PORT] [--max-runs N] [--timeout SECONDS]\n"
+    "\n"
+    "Answers Reelkeep's address requests\n"
+    "  GET /getvideourl.php?v=<page address>&fmt=18\n"
+    "with the media address and the title of the page's video, in the tagged reply form\n"
+    "<VideoURLMP4>...</VideoURLMP4> (or <VideoURLFLV>...</VideoURLFLV>) "
+    "<VideoName>...</VideoName>.\n"
+    "It looks for, in this order: the address itself being a media file; the installed video\n"
+    "extractor (yt-dlp on PATH, or the program named by RK_EXTRACTOR), run for one file holding\n"
+    "video and audio, MP4 preferred; the page's own video tags (og:video, <video>, JSON-LD).\n"
+    "A media address too long for the reply form is answered with a short address of this\n"
+    "service (/media/<token>, valid six hours) that redirects to it.\n"
+    "\n"
+    "Options:\n"
+    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8097; 0.0.0.0:8097 for\n"
+    "                         every machine of the network)\n"
+    "  --max-runs N           resolutions (extractor runs) at a time (default 2); up to 32\n"
+    "                         more requests wait, further ones get 503\n"
+    "  --timeout SECONDS      longest extractor run and page read (default 30)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Answers: 200 with the reply; 400 when the query key v is missing; 404 when no media\n"
+    "address was found; 431 for a request over 8 KiB; 413 for a request with a body;\n"
+    "405 for methods other than GET; 503 when too many requests wait.\n"
+    "One line per request goes to standard error: time, client, status, duration, what.\n"
+    "\n"
+    "Point Reelkeep at it with RK_RESOLVER_BASE=http://HOST:PORT/ or, in reelkeep.ini,\n"
+    "[Resolver]\nBase=http://HOST:PORT/\n";
+
+void fail(const QString& text) {
+  std::fprintf(stderr, "reelkeep-resolver: %s\n", qPrintable(text));
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QHostAddress address(QHostAddress::LocalHost);
+  quint16 port = 8097;
+  resolverservice::ServiceLimits limits;
+  int timeoutS = 30;
+
+  const QStringList args = app.arguments().mid(1);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto value = [&]() -> QString {
+      if (i + 1 >= args.size()) fail(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (a == "--listen") {
+      const QString v = value();
+      const qsizetype colon = v.lastIndexOf(':');
+      bool ok = false;
+      const uint p = v.mid(colon + 1).toUInt(&ok);
+      QString host = v.left(colon);
+      if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+      if (colon < 0 || !ok || p > 65535 || !address.setAddress(host))
+        fail("--listen wants ADDRESS:PORT, for example 127.0.0.1:8097");
+      port = quint16(p);
+    } else if (a == "--max-runs") {
+      bool ok = false;
+      limits.maxConcurrentRuns = value().toInt(&ok);
+      if (!ok || limits.maxConcurrentRuns < 1) fail("--max-runs wants a number of at least 1");
+    } else if (a == "--timeout") {
+      bool ok = false;
+      timeoutS = value().toInt(&ok);
+      if (!ok || timeoutS < 1) fail("--timeout wants a number of seconds");
+    } else {
+      fail("unknown argument " + a + " (see --help)");
+    }
+  }
+
+  resolverservice::ResolverService service(limits);
+  service.resolver().setReadTimeout(timeoutS * 1000);
+  service.resolver().setExtractorTimeout(timeoutS * 1000);
+  service.setLogger([](const QString& line) {
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+  });
+  if (!service.listen(address, port))
+    fail(QString("cannot listen on %1:%2: %3")
+             .arg(address.toString())
+             .arg(port)
+             .arg(service.errorString()));
+  const QString extractor = platform::LocateTool(platform::kExtractorTool);
+  std::fprintf(stderr, "reelkeep-resolver: listening on %s:%u; extractor: %s\n",
+               qPrintable(address.toString()), unsigned(service.port()),
+               extractor.isEmpty() ? "none (install yt-dlp)" : qPrintable(extractor));
+  return app.exec();
+}
