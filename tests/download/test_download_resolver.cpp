@@ -6,9 +6,9 @@
 
 #include "download/BuiltinResolver.h"
 #include "download/HttpGetFile.h"
-#include "download/LocalHttpServer.h"
 #include "download/PageScan.h"
 #include "download/ResolverReply.h"
+#include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
 
 using download::BuiltinResolver;

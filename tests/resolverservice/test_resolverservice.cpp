@@ -7,11 +7,11 @@
 #include <QTcpSocket>
 
 #include "download/DownloadFlow.h"
-#include "download/LocalHttpServer.h"
 #include "download/ManualTimer.h"
 #include "download/ResolverReply.h"
 #include "platform/Processes.h"
 #include "resolverservice/ResolverService.h"
+#include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
 
 using resolverservice::ResolverService;
