@@ -10,6 +10,7 @@
 #include "convert/OutputFormats.h"
 #include "convert/PresetTranslation.h"
 #include "convert/ToolRunner.h"
+#include "platform/Folders.h"
 #include "platform/Processes.h"
 #include "shell/TextFormats.h"
 
@@ -25,13 +26,6 @@ qint64 monotonicMs() {
   return started.elapsed();
 }
 
-QString sameFileKey(const QString& path) {
-  const QFileInfo fi(path);
-  const QString canonical = fi.canonicalFilePath();
-  if (!canonical.isEmpty()) return canonical;
-  const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-  return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
-}
 }  // namespace
 
 OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, int formatIndex) {
@@ -45,9 +39,9 @@ OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, i
   };
   const QString base = shell::NamePart(QFileInfo(source).fileName());
   OutputPaths p = paths(base);
-  const QString src = sameFileKey(source);
+  const QString src = platform::SameFileKey(source);
   // Never write over the input.
-  if (sameFileKey(p.watched) == src || sameFileKey(p.final) == src)
+  if (platform::SameFileKey(p.watched) == src || platform::SameFileKey(p.final) == src)
     p = paths(base + QStringLiteral("_converted"));
   return p;
 }

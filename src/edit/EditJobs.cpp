@@ -7,19 +7,12 @@
 #include "convert/PresetTranslation.h"
 #include "convert/ToolRunner.h"
 #include "edit/EditPresets.h"
+#include "platform/Folders.h"
 #include "shell/TextFormats.h"
 
 namespace edit {
 
 namespace {
-QString sameFileKey(const QString& path) {
-  const QFileInfo fi(path);
-  const QString canonical = fi.canonicalFilePath();
-  if (!canonical.isEmpty()) return canonical;
-  const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-  return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
-}
-
 bool isFlv(const QString& path) {
   return QFileInfo(path).suffix().compare(QLatin1String("flv"), Qt::CaseInsensitive) == 0;
 }
@@ -33,7 +26,7 @@ QString CannotMergeMessage(const QString& fileName) {
 QString EditOutputPath(const QString& source, const QString& outputFolder) {
   const QFileInfo fi(source);
   const QString same = outputFolder + fi.fileName();
-  if (sameFileKey(same) != sameFileKey(source)) return same;
+  if (platform::SameFileKey(same) != platform::SameFileKey(source)) return same;
   // The transcoder must never write over its own input.
   const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
   return outputFolder + shell::NamePart(fi.fileName()) + QStringLiteral("_edited") + ext;

@@ -23,6 +23,14 @@ QString SpecialFolder(SpecialFolderKind kind) {
   return p;
 }
 
+QString SameFileKey(const QString& path) {
+  const QFileInfo fi(path);
+  const QString canonical = fi.canonicalFilePath();
+  if (!canonical.isEmpty()) return canonical;
+  const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+  return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
+}
+
 QString CollapseSeparators(QString path) {
   while (path.contains("//")) path.replace("//", "/");
   return path;

@@ -23,6 +23,10 @@ bool UsePrivateFolder(const QString& folder);
 // The per-user cache folder (files that may be deleted at any time), without a trailing separator.
 QString CacheFolder();
 
+// A name that is the same for every path naming one file (links and "..") where the file or
+// its folder exists; tells whether a tool would write over its own input.
+QString SameFileKey(const QString& path);
+
 // Replaces every doubled separator by a single one ("a//b/" -> "a/b/").
 QString CollapseSeparators(QString path);
 

@@ -18,6 +18,7 @@
 #include "media/MpvCore.h"
 #include "platform/Tools.h"
 #include "support/FakePanelHost.h"
+#include "support/NullMedia.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
@@ -123,10 +124,7 @@ class TestEditPanel : public QObject {
 
  private slots:
   void initTestCase() {
-    media::MediaView::Config config;
-    config.mode = media::MediaView::Mode::NullVideo;
-    config.nullAudio = true;
-    media::MediaView::setDefaultConfig(config);
+    rktest::UseNullMedia();
     clip_ = rktest::makeClip(QDir::tempPath() + "/clips", "clip.avi", 2);
     colours_ = makeColourClip(QDir::tempPath() + "/clips");
     QVERIFY(!clip_.isEmpty());

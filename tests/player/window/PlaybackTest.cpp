@@ -14,6 +14,7 @@
 #include "player/window/PlayerWidgets.h"
 #include "player/window/TfrmPlova.h"
 #include "player/window/TfrmZoom.h"
+#include "support/NullMedia.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
@@ -46,10 +47,7 @@ class PlaybackTest : public QObject {
 
  private slots:
   void initTestCase() {
-    media::MediaView::Config config;
-    config.mode = media::MediaView::Mode::NullVideo;
-    config.nullAudio = true;
-    media::MediaView::setDefaultConfig(config);
+    rktest::UseNullMedia();
     folder_ = QDir::tempPath() + "/clips";
     longClip_ = rktest::makeClip(folder_, "long clip.mp4", 3);
     shortA_ = rktest::makeClip(folder_, "a.avi", 1);

@@ -4,13 +4,14 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
-#include "support/TestClips.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/playlist/PlaylistText.h"
 #include "player/startup/PlayerSettings.h"
 #include "player/window/PlayerProgram.h"
 #include "player/window/TfrmPlova.h"
+#include "support/NullMedia.h"
 #include "support/RkTest.h"
+#include "support/TestClips.h"
 
 // Generous: the machine may be busy with other tests.
 constexpr int kWait = 20000;
@@ -28,10 +29,7 @@ class ProgramTest : public QObject {
 
  private slots:
   void initTestCase() {
-    media::MediaView::Config config;
-    config.mode = media::MediaView::Mode::NullVideo;
-    config.nullAudio = true;
-    media::MediaView::setDefaultConfig(config);
+    rktest::UseNullMedia();
     clipA_ = rktest::makeClip(QDir::tempPath() + "/clips", "a.mp4", 1);
     clipB_ = rktest::makeClip(QDir::tempPath() + "/clips", "b.mp4", 1);
     QVERIFY(!clipA_.isEmpty() && !clipB_.isEmpty());

@@ -11,6 +11,7 @@
 #include "player/window/PlayerProgram.h"
 #include "player/window/TfrmPlova.h"
 #include "player/window/TfrmZoom.h"
+#include "support/NullMedia.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
@@ -46,10 +47,7 @@ class TitlesTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    media::MediaView::Config config;
-    config.mode = media::MediaView::Mode::NullVideo;
-    config.nullAudio = true;
-    media::MediaView::setDefaultConfig(config);
+    rktest::UseNullMedia();
     player::SetUpApplication();
   }
 

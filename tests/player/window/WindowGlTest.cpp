@@ -5,9 +5,9 @@
 #include <clocale>
 
 #include "media/MediaView.h"
-#include "support/TestClips.h"
 #include "player/window/TfrmPlova.h"
 #include "support/RkTest.h"
+#include "support/TestClips.h"
 
 class WindowGlTest : public QObject {
   Q_OBJECT

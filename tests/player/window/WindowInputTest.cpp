@@ -9,6 +9,7 @@
 #include "player/window/EdgeResize.h"
 #include "player/window/PlayerWidgets.h"
 #include "player/window/TfrmPlova.h"
+#include "support/NullMedia.h"
 #include "support/RkTest.h"
 
 using player::TfrmPlova;
@@ -18,12 +19,7 @@ Q_DECLARE_METATYPE(Qt::Edges)
 class WindowInputTest : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() {
-    media::MediaView::Config config;
-    config.mode = media::MediaView::Mode::NullVideo;
-    config.nullAudio = true;
-    media::MediaView::setDefaultConfig(config);
-  }
+  void initTestCase() { rktest::UseNullMedia(); }
 
   // Points are in window coordinates; negative ones count from the right or bottom edge.
   void resizeOnlyFromTheWindowsOwnBorder_data() {
