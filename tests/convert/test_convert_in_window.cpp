@@ -11,6 +11,7 @@
 #include "MediaFixtures.h"
 #include "convert/ConvertController.h"
 #include "shell/TForm1.h"
+#include "support/QuietServices.h"
 #include "support/RkTest.h"
 
 using shell::Mode;
@@ -32,9 +33,7 @@ class TestConvertInWindow : public QObject {
 
   void convertThroughTheWindow() {
     QStringList messages;
-    shell::TForm1::Services services;
-    services.terminate = [] {};
-    services.showMessage = [&](const QString& m) { messages << m; };
+    const auto services = rktest::QuietServices(&messages);
     shell::TForm1 w(
         [](Mode mode, shell::PanelHost& host) -> std::unique_ptr<shell::PanelController> {
           if (mode != Mode::Convert) return nullptr;

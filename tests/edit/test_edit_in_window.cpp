@@ -14,6 +14,7 @@
 #include "media/MpvCore.h"
 #include "shell/PreviewPanel.h"
 #include "shell/TForm1.h"
+#include "support/QuietServices.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
@@ -25,9 +26,7 @@ class TestEditInWindow : public QObject {
   void editPanelInTheWindow() {
     const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "sample.avi", 4, "320x240");
     QVERIFY(!clip.isEmpty());
-    shell::TForm1::Services services;
-    services.terminate = [] {};
-    services.showMessage = [](const QString&) {};
+    const auto services = rktest::QuietServices();
     shell::TForm1 window(&app::MakeController, services);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

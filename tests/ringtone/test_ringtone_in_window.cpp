@@ -17,6 +17,7 @@
 #include "platform/Tools.h"
 #include "ringtone/RingtoneController.h"
 #include "shell/TForm1.h"
+#include "support/QuietServices.h"
 #include "support/RkTest.h"
 #
 
@@ -41,9 +42,7 @@ class TestRingtoneInWindow : public QObject {
 
   void ringtoneInTheWindow() {
     QStringList messages;
-    shell::TForm1::Services services;
-    services.terminate = [] {};
-    services.showMessage = [&](const QString& m) { messages << m; };
+    const auto services = rktest::QuietServices(&messages);
     shell::TForm1 w(
         [](Mode mode, shell::PanelHost& host) -> std::unique_ptr<shell::PanelController> {
           if (mode != Mode::Ringtone) return nullptr;

@@ -14,6 +14,7 @@
 #include "shell/TForm1.h"
 #include "support/FakePanelHost.h"
 #include "support/LocalHttpServer.h"
+#include "support/QuietServices.h"
 #include "web/WebController.h"
 
 using rktest::HttpRequest;
@@ -139,14 +140,6 @@ struct Panel {
 std::unique_ptr<shell::PanelController> webOnly(shell::Mode mode, shell::PanelHost& host) {
   if (mode == shell::Mode::None) return std::make_unique<web::WebController>(host);
   return nullptr;
-}
-
-shell::TForm1::Services quietServices() {
-  shell::TForm1::Services s;
-  s.terminate = [] {};
-  s.browseForFolder = [](const QString&, QString*) { return false; };
-  s.showMessage = [](const QString&) {};
-  return s;
 }
 
 // The hosts of the cookies in the browser's cookie database, sorted.
@@ -335,7 +328,7 @@ class TestWebPanel : public QObject {
     stored.SetUserName(user);
     stored.SetPassword(password);
 
-    shell::TForm1 w(&webOnly, quietServices());
+    shell::TForm1 w(&webOnly, rktest::QuietServices());
     auto* c = dynamic_cast<web::WebController*>(w.controller(shell::Mode::None));
     QVERIFY(c);
     QCOMPARE(c->view() != nullptr, starts);  // without a login the browser is not even made
@@ -347,7 +340,7 @@ class TestWebPanel : public QObject {
   }
 
   void windowLinksWaitForConnectionAndConversion() {
-    shell::TForm1 w(&webOnly, quietServices());
+    shell::TForm1 w(&webOnly, rktest::QuietServices());
     w.show();
     auto clickLink = [&](const char* name) {
       QTest::mouseClick(w.findChild<QLabel*>(name), Qt::LeftButton);
