@@ -61,4 +61,4 @@ class TestTextFormats : public QObject {
 };
 
 RK_TEST_MAIN(TestTextFormats)
-#include "test_text_formats.moc"
+#include "test_convert_text_formats.moc"

@@ -58,4 +58,4 @@ class TestProcesses : public QObject {
 };
 
 RK_TEST_MAIN(TestProcesses)
-#include "test_processes.moc"
+#include "test_platform_processes.moc"

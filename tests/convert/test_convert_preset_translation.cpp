@@ -98,4 +98,4 @@ class TestPresetTranslation : public QObject {
 };
 
 RK_TEST_MAIN(TestPresetTranslation)
-#include "test_preset_translation.moc"
+#include "test_convert_preset_translation.moc"

@@ -181,4 +181,4 @@ class TestFolders : public QObject {
 };
 
 RK_TEST_MAIN(TestFolders)
-#include "test_folders.moc"
+#include "test_platform_folders.moc"

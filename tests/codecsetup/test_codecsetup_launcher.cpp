@@ -140,4 +140,4 @@ class TestCsetupLauncher : public QObject {
 };
 
 RK_TEST_MAIN(TestCsetupLauncher)
-#include "test_csetuplauncher.moc"
+#include "test_codecsetup_launcher.moc"

@@ -106,4 +106,4 @@ class TestCodecSetupRuns : public QObject {
 };
 
 RK_TEST_MAIN(TestCodecSetupRuns)
-#include "test_codecsetupruns.moc"
+#include "test_codecsetup_runs.moc"

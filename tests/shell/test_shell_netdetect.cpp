@@ -132,4 +132,4 @@ class TestNetDetect : public QObject {
 };
 
 RK_TEST_MAIN(TestNetDetect)
-#include "test_netdetect.moc"
+#include "test_shell_netdetect.moc"

@@ -118,4 +118,4 @@ class TestToolRunner : public QObject {
 };
 
 RK_TEST_MAIN(TestToolRunner)
-#include "test_tool_runner.moc"
+#include "test_convert_tool_runner.moc"

@@ -56,4 +56,4 @@ class TestMainInstance : public QObject {
 };
 
 RK_TEST_MAIN(TestMainInstance)
-#include "test_maininstance.moc"
+#include "test_shell_maininstance.moc"

@@ -42,4 +42,4 @@ class TestKeyring : public QObject {
 };
 
 RK_TEST_MAIN(TestKeyring)
-#include "test_keyring.moc"
+#include "test_platform_keyring.moc"

@@ -147,4 +147,4 @@ class TestSettings : public QObject {
 };
 
 RK_TEST_MAIN(TestSettings)
-#include "test_settings.moc"
+#include "test_shell_settings.moc"

@@ -180,4 +180,4 @@ class TestModeSwitcher : public QObject {
 };
 
 RK_TEST_MAIN(TestModeSwitcher)
-#include "test_modeswitcher.moc"
+#include "test_shell_modeswitcher.moc"

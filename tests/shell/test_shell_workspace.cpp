@@ -142,4 +142,4 @@ class TestWorkspace : public QObject {
 };
 
 RK_TEST_MAIN(TestWorkspace)
-#include "test_workspace.moc"
+#include "test_shell_workspace.moc"

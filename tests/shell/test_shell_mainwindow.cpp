@@ -472,4 +472,4 @@ class TestMainWindow : public QObject {
 };
 
 RK_TEST_GUI_MAIN(TestMainWindow)
-#include "test_mainwindow.moc"
+#include "test_shell_mainwindow.moc"
