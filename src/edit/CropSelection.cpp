@@ -60,11 +60,12 @@ void CropSelection::ClearLabels() {
   values_.Label40.clear();
 }
 
-void CropSelection::Captured(int frameWidth, bool wasHidden) {
+void CropSelection::Captured(QSize frame, bool wasHidden) {
   thumbnailTaken_ = true;
   const QSize previous = wasHidden ? QSize(0, 0) : picture_;
   picture_ = QSize(kPreviewWidth, kPreviewHeight);
-  frameScale_ = double(std::max(frameWidth, 0)) / kPreviewWidth;
+  frameScale_ = double(std::max(frame.width(), 0)) / kPreviewWidth;
+  frameScaleY_ = double(std::max(frame.height(), 0)) / kPreviewHeight;
   const QRect pic(QPoint(0, 0), picture_);
   const QRect old = selection_;
   const QSize current(std::min(kInitialSide, picture_.width()),
@@ -204,11 +205,11 @@ void CropSelection::afterChange() {
   v.Label38 = QString::number(v.SelWidth);
   v.Label39 = QString::number(v.SelTop);
   v.Label40 = QString::number(v.SelHeight);
-  // The width ratio scales both directions: the preview stretches without letterboxing.
+  // The preview stretches the frame without letterboxing: each direction has its own ratio.
   v.CropLeft = EvenMargin(v.SelLeft * frameScale_);
   v.CropRight = EvenMargin((picture_.width() - v.SelWidth - v.SelLeft) * frameScale_);
-  v.CropTop = EvenMargin(v.SelTop * frameScale_);
-  v.CropBottom = EvenMargin((picture_.height() - v.SelHeight - v.SelTop) * frameScale_);
+  v.CropTop = EvenMargin(v.SelTop * frameScaleY_);
+  v.CropBottom = EvenMargin((picture_.height() - v.SelHeight - v.SelTop) * frameScaleY_);
 }
 
 }  // namespace edit

@@ -52,7 +52,10 @@ class CropSelection {
 
   QSize picture() const { return picture_; }
   QRect selection() const { return selection_; }
+  // Frame pixels per preview pixel, across and down. The stretch is not uniform unless the
+  // frame is 265:201, so the vertical margins need their own ratio.
   double FrameScale() const { return frameScale_; }
+  double FrameScaleY() const { return frameScaleY_; }
   bool ThumbnailTaken() const { return thumbnailTaken_; }
   const CropValues& values() const { return values_; }
 
@@ -62,9 +65,9 @@ class CropSelection {
   // Choosing Trim empties the read-outs (the margins stay).
   void ClearLabels();
 
-  // A frame `frameWidth` pixels wide was captured and stretched into the preview; `wasHidden`
-  // when the preview had not been shown before.
-  void Captured(int frameWidth, bool wasHidden);
+  // A frame of `frame` pixels was captured and stretched into the preview; `wasHidden` when the
+  // preview had not been shown before.
+  void Captured(QSize frame, bool wasHidden);
 
   // Whole-selection drag: the selection's new top-left, pushed inside the picture.
   void MoveTo(QPoint topLeft);
@@ -83,6 +86,7 @@ class CropSelection {
   QSize picture_{0, 0};
   QRect selection_;
   double frameScale_ = 0;
+  double frameScaleY_ = 0;
   bool thumbnailTaken_ = false;
   bool cropOperation_ = false;
   CropValues values_;

@@ -292,7 +292,7 @@ void EditController::EzRgnBtn14Click() {
                                     Qt::SmoothTransformation);
   }
   const bool wasHidden = !image_ || image_->isHidden();
-  crop_.Captured(fullFrame_.width(), wasHidden);
+  crop_.Captured(fullFrame_.size(), wasHidden);
   if (!image_) return;
   image_->setFrame(smallFrame_);
   image_->show();

@@ -6,10 +6,10 @@
 using namespace edit;
 
 namespace {
-// A selection after the first capture of a 640-pixel frame, moved to `r`, the operation Crop.
-CropSelection selectionAt(const QRect& r, int frameWidth = 640) {
+// A selection after the first capture of a 640×480 frame, moved to `r`, the operation Crop.
+CropSelection selectionAt(const QRect& r, QSize frame = QSize(640, 480)) {
   CropSelection s;
-  s.Captured(frameWidth, true);
+  s.Captured(frame, true);
   s.SetCropOperation(true);
   s.DrawFinished(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
   return s;
@@ -59,7 +59,7 @@ class TestEditCrop : public QObject {
   void firstCaptureGives21By7() {
     CropSelection s;
     QVERIFY(!s.ThumbnailTaken());
-    s.Captured(640, true);
+    s.Captured(QSize(640, 480), true);
     QVERIFY(s.ThumbnailTaken());
     QCOMPARE(s.selection(), QRect(0, 0, 21, 7));
     QCOMPARE(s.picture(), QSize(265, 201));
@@ -70,12 +70,12 @@ class TestEditCrop : public QObject {
 
   void laterCaptureKeepsSelection() {
     CropSelection s = selectionAt(QRect(30, 40, 100, 80));
-    s.Captured(320, false);
+    s.Captured(QSize(320, 240), false);
     QCOMPARE(s.selection(), QRect(30, 40, 100, 80));
     // A selection as large as the picture stays the whole picture.
     s.DrawFinished(QPoint(0, 0), QPoint(265, 201));
     QCOMPARE(s.selection(), QRect(0, 0, 265, 201));
-    s.Captured(320, false);
+    s.Captured(QSize(320, 240), false);
     QCOMPARE(s.selection(), QRect(0, 0, 265, 201));
   }
 
@@ -198,14 +198,23 @@ class TestEditCrop : public QObject {
     QCOMPARE(EvenMargin(v), e);
   }
 
-  // The 640-pixel frame with a selection at left 50, width 100.
-  void marginsOfA640Frame() {
-    CropSelection s = selectionAt(QRect(50, 20, 100, 60));
+  // A selection at left 50, top 20, 100×60 in the preview, on frames of several shapes: the
+  // vertical margins follow the height ratio, so the kept area is what was selected.
+  void margins_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QList<qint64>>("margins");  // left, right, top, bottom
+    QTest::newRow("640x480") << QSize(640, 480) << QList<qint64>{120, 278, 48, 288};
+    QTest::newRow("640x360, wide") << QSize(640, 360) << QList<qint64>{120, 278, 36, 216};
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QList<qint64>{362, 832, 106, 650};
+    QTest::newRow("480x640, upright") << QSize(480, 640) << QList<qint64>{90, 208, 64, 384};
+  }
+  void margins() {
+    QFETCH(QSize, frame);
+    QFETCH(QList<qint64>, margins);
+    CropSelection s = selectionAt(QRect(50, 20, 100, 60), frame);
     const CropValues& v = s.values();
-    QCOMPARE(v.CropLeft, qint64(120));
-    QCOMPARE(v.CropRight, qint64(278));
-    QCOMPARE(v.CropTop, EvenMargin(20 * 640.0 / 265));
-    QCOMPARE(v.CropBottom, EvenMargin((201 - 60 - 20) * 640.0 / 265));
+    QCOMPARE((QList<qint64>{v.CropLeft, v.CropRight, v.CropTop, v.CropBottom}), margins);
+    QVERIFY(v.CropTop + v.CropBottom < frame.height());
     QCOMPARE(v.Label37, QString("50"));
     QCOMPARE(v.Label38, QString("100"));
     QCOMPARE(v.Label39, QString("20"));

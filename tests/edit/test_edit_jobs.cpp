@@ -81,6 +81,7 @@ class TestEditJobs : public QObject {
     QVERIFY(!rktest::makeClip(clips_, "two.mp4", 2).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "one.mov", 1).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "big.avi", 1, "640x480").isEmpty());
+    QVERIFY(!rktest::makeClip(clips_, "wide.avi", 1, "640x360").isEmpty());
     QFile bad(clips_ + "/broken.avi");
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
@@ -115,7 +116,7 @@ class TestEditJobs : public QObject {
   void cropNeedsCaptureAndSelection() {
     CropSelection s;
     QVERIFY(!jobs().Crop(clips_ + "/big.avi", s));  // no thumbnail yet
-    s.Captured(640, true);
+    s.Captured(QSize(640, 480), true);
     QVERIFY(!jobs().Crop(clips_ + "/big.avi", s));  // no selection made while Crop
     s.SetCropOperation(true);
     s.MoveTo(QPoint(10, 10));
@@ -150,15 +151,33 @@ class TestEditJobs : public QObject {
     QCOMPARE(folderShown_, 1);
   }
 
-  void cropRemovesTheMargins() {
+  // The kept area is the selection scaled to the frame, whatever the frame's shape; a selection
+  // at the bottom of a wide frame stays inside it.
+  void cropKeepsTheSelection_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("selection");
+    QTest::newRow("4:3") << "big.avi" << QSize(640, 480) << QRect(50, 20, 100, 60);
+    QTest::newRow("16:9") << "wide.avi" << QSize(640, 360) << QRect(50, 20, 100, 60);
+    QTest::newRow("16:9, bottom") << "wide.avi" << QSize(640, 360) << QRect(0, 150, 100, 51);
+  }
+  void cropKeepsTheSelection() {
+    QFETCH(QString, clip);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, selection);
     CropSelection s;
-    s.Captured(640, true);
+    s.Captured(frame, true);
     s.SetCropOperation(true);
-    s.DrawFinished(QPoint(50, 20), QPoint(150, 80));
+    s.DrawFinished(selection.topLeft(),
+                   selection.topLeft() + QPoint(selection.width(), selection.height()));
     const CropValues v = s.values();
-    QVERIFY(jobs().Crop(clips_ + "/big.avi", s));
-    QCOMPARE(frameSizeOf(out_ + "big.avi"),
-             QSize(640 - v.CropLeft - v.CropRight, 480 - v.CropTop - v.CropBottom));
+    QVERIFY(jobs().Crop(clips_ + "/" + clip, s));
+    QVERIFY(messages_.isEmpty());
+    const QSize kept = frameSizeOf(out_ + clip);
+    QCOMPARE(kept, QSize(frame.width() - v.CropLeft - v.CropRight,
+                         frame.height() - v.CropTop - v.CropBottom));
+    QVERIFY(qAbs(kept.width() - selection.width() * frame.width() / 265.0) <= 3);
+    QVERIFY(qAbs(kept.height() - selection.height() * frame.height() / 201.0) <= 3);
     QCOMPARE(folderShown_, 1);
   }
 
