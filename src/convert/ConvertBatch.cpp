@@ -293,6 +293,13 @@ void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
   go();
 }
 
+void ConvertBatch::ExitCleanup() {
+  QStringList leftovers = cleanupPaths_;
+  if (monitor_ && output_.watched != output_.final) leftovers << output_.watched;
+  platform::KillProcessByName(workspace_.CoreExePath);
+  for (const QString& path : std::as_const(leftovers)) QFile::remove(path);
+}
+
 void ConvertBatch::releaseMonitor() {
   // The monitor may be inside its own tick: delete it once that has returned.
   if (monitor_) monitor_->deleteLater();

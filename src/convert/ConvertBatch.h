@@ -86,6 +86,9 @@ class ConvertBatch : public QObject {
 
   // The Convert step of GO: starts the first pending entry, or ends the batch.
   void go();
+  // The program is closing: ends the transcoder and removes the hidden intermediate of a
+  // running AAC conversion, and files a failed run was still deleting.
+  void ExitCleanup();
 
   // Enabled state of the panel's controls.
   bool formatBoxEnabled() const { return formatBoxEnabled_; }

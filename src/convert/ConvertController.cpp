@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "convert/OutputFormats.h"
-#include "platform/Processes.h"
 
 namespace convert {
 
@@ -130,9 +129,7 @@ void ConvertController::go() {
 
 void ConvertController::filesDropped(const QStringList& paths) { batch_.DropFiles(paths); }
 
-void ConvertController::exitCleanup() {
-  platform::KillProcessByName(host_.workspace().CoreExePath);
-}
+void ConvertController::exitCleanup() { batch_.ExitCleanup(); }
 
 QString ConvertController::chooseFile() {
   if (chooser_) return chooser_();

@@ -304,6 +304,37 @@ class TestConvertMonitor : public QObject {
     QVERIFY(!QFileInfo::exists(out_ + "movie.flv"));
   }
 
+  // Closing the program mid-conversion leaves no hidden AAC intermediate and no transcoder; the
+  // files a failed run was still deleting go too.
+  void exitCleanup() {
+    useTranscoder("printf data > \"$out\"\nexec sleep 60\n");
+    batch_->AddFile(source("song.avi"));
+    batch_->setFormatIndex(kAacFormat);
+    batch_->go();
+    const QString hidden = out_ + ".song.aac.m4a";
+    QCOMPARE(batch_->currentOutput().watched, hidden);
+    QTRY_COMPARE(FileSizeOf(hidden), qint64(4));
+    batch_->ExitCleanup();
+    QTRY_COMPARE(running(), 0);
+    QVERIFY(!QFileInfo::exists(hidden));
+    QVERIFY(!QFileInfo::exists(out_ + "song.aac"));
+
+    init();
+    qint64 now = 0;
+    batch_->setClock([&now] { return now; });
+    useTranscoder("printf data > \"$out\"\nexec sleep 60\n");
+    batch_->AddFile(source("clip.avi"));
+    batch_->setFormatIndex(2);  // MP3
+    batch_->go();
+    QTRY_COMPARE(FileSizeOf(out_ + "clip.mp3"), qint64(4));
+    batch_->monitor()->fire();
+    now = kStallLimitMs;
+    batch_->monitor()->fire();  // a standstill: the cleanup timer now owns the output
+    QVERIFY(batch_->cleanupPending());
+    batch_->ExitCleanup();
+    QVERIFY(!QFileInfo::exists(out_ + "clip.mp3"));
+  }
+
   // Sizes are 64-bit: an output of 3 GiB (sparse) completes; its expected size is beyond 32 bits
   // and the bar shows no progress.
   void largeOutputCompletes() {
