@@ -29,7 +29,7 @@ double transferOnce(const QString& url, const QString& file) {
   download::HttpGetFile transfer;
   download::QueueHooks hooks;
   hooks.outputFolder = [&] { return QFileInfo(file).absolutePath() + "/"; };
-  download::DownloadQueue queue(state, transfer, download::QtTimers(), hooks);
+  download::DownloadQueue queue(state, transfer, platform::QtTimers(), hooks);
   QEventLoop loop;
   bool ok = false;
   QObject::connect(&transfer, &download::HttpGetFile::doneFile, [&] {

@@ -13,9 +13,10 @@
 #include <QTreeView>
 
 #include "download/CancelNotice.h"
-#include "download/MessageBoxPrompts.h"
 #include "download/ProgressCellDelegate.h"
+#include "shell/MessageBoxPrompts.h"
 #include "shell/Settings.h"
+#include "shell/TextFit.h"
 
 namespace download {
 
@@ -27,7 +28,8 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
     : shell::PanelController(host, parent),
       prompts_(std::move(options.prompts)),
       resolver_([this] { return host_.settings().path(); }) {
-  if (!prompts_) prompts_ = std::make_shared<MessageBoxPrompts>([this] { return host_.window(); });
+  if (!prompts_)
+    prompts_ = std::make_shared<shell::MessageBoxPrompts>([this] { return host_.window(); });
   resolver_.client().setReadTimeout(options.resolverReadTimeoutMs);
   resolver_.builtin().setReadTimeout(options.resolverReadTimeoutMs);
   resolver_.builtin().setExtractorTimeout(options.extractorTimeoutMs);
@@ -42,8 +44,9 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   hooks.transferFailed = [this](const QString& caption, const QString& reason) {
     prompts_->ShowMessage(TransferFailedMessage(caption, reason));
   };
-  queue_ = std::make_unique<DownloadQueue>(
-      host_.state(), transfer_, options.timers ? options.timers : QtTimers(), std::move(hooks));
+  queue_ = std::make_unique<DownloadQueue>(host_.state(), transfer_,
+                                           options.timers ? options.timers : platform::QtTimers(),
+                                           std::move(hooks));
   flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
   connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this, [this](bool visible) {
     if (cancelNotice_) cancelNotice_->setVisible(visible);
@@ -93,15 +96,8 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   // The Download options panel; the window puts the output-folder button at its right.
   auto* urlLabel =
       new QLabel("Video URL (Copy URL from your browser, click to paste)", optionsPanel);
-  // One line left of the help frame (x 275): a wide font is stepped down to fit. The window's
-  // style sheet sets the fonts, so the size goes in as a style sheet too.
-  urlLabel->ensurePolished();
-  QFont labelFont = urlLabel->font();
-  while (QFontMetrics(labelFont).horizontalAdvance(urlLabel->text()) > 272 &&
-         labelFont.pointSizeF() > 6)
-    labelFont.setPointSizeF(labelFont.pointSizeF() - 0.5);
-  if (labelFont != urlLabel->font())
-    urlLabel->setStyleSheet(QString("font-size: %1pt;").arg(labelFont.pointSizeF()));
+  // One line left of the help frame (x 275).
+  const QFont labelFont = shell::FitOneLine(urlLabel, urlLabel->text(), 272);
   urlLabel->setGeometry(0, 25, 274, QFontMetrics(labelFont).height() + 2);
 
   addressBox_ = new QLineEdit(optionsPanel);
@@ -133,44 +129,7 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labels << label;
   }
-  LayOutParagraphs(help, labels);
-}
-
-// Stacks the paragraphs inside the frame, clear of its border and title, with a gap between
-// them; a font too large for the frame is stepped down until all three fit. The window's style
-// sheet sets the fonts, so the size goes in as a style sheet too.
-void DownloadController::LayOutParagraphs(QGroupBox* frame, const QList<QLabel*>& labels) {
-  if (labels.isEmpty()) return;
-  frame->ensurePolished();
-  labels.first()->ensurePolished();
-  const QRect area = frame->contentsRect().adjusted(4, 1, -4, -3);
-  auto heightsAt = [&](const QFont& font, QList<int>* heights) {
-    const QFontMetrics fm(font);
-    int total = 0;
-    heights->clear();
-    for (QLabel* label : labels) {
-      const int h = fm.boundingRect(QRect(0, 0, area.width(), 10000),
-                                    Qt::AlignLeft | Qt::TextWordWrap, label->text())
-                        .height() +
-                    1;
-      heights->append(h);
-      total += h;
-    }
-    return total;
-  };
-  QFont font = labels.first()->font();
-  QList<int> heights;
-  auto gapOf = [](const QFont& f) { return qMax(3, QFontMetrics(f).height() / 3); };
-  while (heightsAt(font, &heights) + gapOf(font) * (labels.size() - 1) > area.height() &&
-         font.pointSizeF() > 6)
-    font.setPointSizeF(font.pointSizeF() - 0.5);
-  const bool stepped = font != labels.first()->font();
-  int y = area.top();
-  for (int i = 0; i < labels.size(); ++i) {
-    if (stepped) labels[i]->setStyleSheet(QString("font-size: %1pt;").arg(font.pointSizeF()));
-    labels[i]->setGeometry(area.left(), y, area.width(), heights[i]);
-    y += heights[i] + gapOf(font);
-  }
+  shell::LayOutParagraphs(help, labels);
 }
 
 void DownloadController::go() {

@@ -1,8 +1,6 @@
 #pragma once
 // The Download panel: address box, download list, cancel notice, and GO in this panel.
 #include <QAction>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -13,17 +11,17 @@
 #include "download/DownloadFlow.h"
 #include "download/DownloadQueue.h"
 #include "download/HttpGetFile.h"
-#include "download/Prompts.h"
-#include "download/QueueTimer.h"
 #include "download/ResolverChoice.h"
+#include "platform/Timers.h"
 #include "shell/PanelController.h"
+#include "shell/Prompts.h"
 
 namespace download {
 
 // What tests replace: the prompts, the timers' clock and the network time-outs.
 struct DownloadOptions {
-  std::shared_ptr<Prompts> prompts;  // null: message boxes over the main window
-  TimerFactory timers;               // null: QTimers
+  std::shared_ptr<shell::Prompts> prompts;  // null: message boxes over the main window
+  platform::TimerFactory timers;            // null: QTimers
   int resolverReadTimeoutMs = 30000;
   int extractorTimeoutMs = 30000;
   int transferIdleTimeoutMs = 60000;
@@ -59,10 +57,7 @@ class DownloadController : public shell::PanelController {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  static void LayOutParagraphs(QGroupBox* frame, const QList<QLabel*>& labels);
-
- private:
-  std::shared_ptr<Prompts> prompts_;
+  std::shared_ptr<shell::Prompts> prompts_;
   ResolverChoice resolver_;
   HttpGetFile transfer_;
   std::unique_ptr<DownloadQueue> queue_;

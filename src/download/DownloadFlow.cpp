@@ -6,7 +6,7 @@
 
 namespace download {
 
-DownloadFlow::DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, Prompts& prompts,
+DownloadFlow::DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, shell::Prompts& prompts,
                            std::function<QString()> outputFolder)
     : queue_(queue),
       resolver_(resolver),

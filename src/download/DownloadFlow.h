@@ -5,9 +5,9 @@
 
 #include "download/AddressResolver.h"
 #include "download/DownloadQueue.h"
-#include "download/Prompts.h"
 #include "download/ResolverClient.h"
 #include "download/ResolverReply.h"
+#include "shell/Prompts.h"
 
 namespace download {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kNotAvailable =
 
 class DownloadFlow {
  public:
-  DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, Prompts& prompts,
+  DownloadFlow(DownloadQueue& queue, AddressResolver& resolver, shell::Prompts& prompts,
                std::function<QString()> outputFolder);
 
   // GO with the address box's text. Returns the text the box holds afterwards.
@@ -35,7 +35,7 @@ class DownloadFlow {
  private:
   DownloadQueue& queue_;
   AddressResolver& resolver_;
-  Prompts& prompts_;
+  shell::Prompts& prompts_;
   std::function<QString()> outputFolder_;
   QString replyText_;
   ResolvedVideo resolved_;

@@ -4,8 +4,8 @@
 
 namespace download {
 
-DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer, TimerFactory timers,
-                             QueueHooks hooks, QObject* parent)
+DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
+                             platform::TimerFactory timers, QueueHooks hooks, QObject* parent)
     : QObject(parent),
       state_(state),
       transfer_(transfer),

@@ -8,7 +8,7 @@
 
 #include "download/DownloadListModel.h"
 #include "download/HttpGetFile.h"
-#include "download/QueueTimer.h"
+#include "platform/Timers.h"
 #include "shell/WindowState.h"
 
 namespace download {
@@ -27,7 +27,7 @@ class DownloadQueue : public QObject {
   static constexpr int kCancelNoticeDelay = 1000;   // Timer11
   static constexpr int kCancelCleanupDelay = 1000;  // Timer12
 
-  DownloadQueue(shell::WindowState& state, HttpGetFile& transfer, TimerFactory timers,
+  DownloadQueue(shell::WindowState& state, HttpGetFile& transfer, platform::TimerFactory timers,
                 QueueHooks hooks, QObject* parent = nullptr);
 
   DownloadListModel& model() { return model_; }
@@ -56,9 +56,9 @@ class DownloadQueue : public QObject {
   int CurrentTransferIndex() const { return currentTransferIndex_; }
   bool ProgressBarShown() const { return progressBarShown_; }
   bool DownloadCancelRequested() const { return downloadCancelRequested_; }
-  QueueTimer& Timer10() { return *timer10_; }
-  QueueTimer& Timer11() { return *timer11_; }
-  QueueTimer& Timer12() { return *timer12_; }
+  platform::Timer& Timer10() { return *timer10_; }
+  platform::Timer& Timer11() { return *timer11_; }
+  platform::Timer& Timer12() { return *timer12_; }
 
  signals:
   void cancelNoticeVisibleChanged(bool visible);
@@ -78,9 +78,9 @@ class DownloadQueue : public QObject {
   HttpGetFile& transfer_;
   QueueHooks hooks_;
   DownloadListModel model_;
-  std::unique_ptr<QueueTimer> timer10_;
-  std::unique_ptr<QueueTimer> timer11_;
-  std::unique_ptr<QueueTimer> timer12_;
+  std::unique_ptr<platform::Timer> timer10_;
+  std::unique_ptr<platform::Timer> timer11_;
+  std::unique_ptr<platform::Timer> timer12_;
   int currentTransferIndex_ = 0;
   bool progressBarShown_ = false;
   bool downloadCancelRequested_ = false;

@@ -22,6 +22,7 @@
 #include "edit/TCropper.h"
 #include "media/MpvCore.h"
 #include "shell/PictureButton.h"
+#include "shell/TextFit.h"
 
 static void initEditResources() { Q_INIT_RESOURCE(edit); }
 
@@ -164,6 +165,7 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
   auto* group = new QGroupBox("Operation to do", optionsPanel);
   group->setObjectName("RadioGroup1");
   group->setGeometry(0, -3, 92, 108);
+  shell::FitTitle(group);
   auto* column = new QVBoxLayout(group);
   operation_ = new QButtonGroup(group);
   int id = 0;
@@ -179,6 +181,7 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
       "How to use (Trim and Crop - you should use GO button during play, or click pause - GO)",
       optionsPanel);
   howTo->setGeometry(96, -3, 512, 108);
+  shell::FitTitle(howTo);
   // Six long lines in a short box: a narrow face keeps each on one line.
   howTo->setStyleSheet(
       "QLabel { font-family: 'DejaVu Sans Condensed', sans-serif; font-size: 7pt; }");

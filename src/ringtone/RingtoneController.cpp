@@ -16,15 +16,15 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "convert/ToolRunner.h"
-#include "download/MessageBoxPrompts.h"
 #include "ringtone/RingtoneExport.h"
 #include "ringtone/RingtoneWidgets.h"
 #include "ringtone/WorkingWave.h"
+#include "shell/MessageBoxPrompts.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
+#include "shell/TextFit.h"
 
 namespace ringtone {
 
@@ -61,13 +61,13 @@ QColor penColour(ColumnColour c) {
 }
 }  // namespace
 
-RingtoneController::RingtoneController(shell::PanelHost& host, download::TimerFactory timers,
+RingtoneController::RingtoneController(shell::PanelHost& host, platform::TimerFactory timers,
                                        QObject* parent)
     : shell::PanelController(host, parent),
       timerFactory_(std::move(timers)),
       picture_(kWaveformWidth, kWaveformHeight, QImage::Format_RGB32) {
   picture_.fill(Qt::black);
-  ownPrompts_ = std::make_unique<download::MessageBoxPrompts>([this] { return host_.window(); });
+  ownPrompts_ = std::make_unique<shell::MessageBoxPrompts>([this] { return host_.window(); });
   prompts_ = ownPrompts_.get();
   chooser_ = [this] {
     return QFileDialog::getOpenFileName(host_.window(), QString(), QString(), kMediaFilter);
@@ -90,7 +90,7 @@ RingtoneController::~RingtoneController() {
   channel_.reset();
 }
 
-void RingtoneController::setPrompts(download::Prompts* prompts) {
+void RingtoneController::setPrompts(shell::Prompts* prompts) {
   prompts_ = prompts ? prompts : ownPrompts_.get();
 }
 
@@ -187,16 +187,21 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
     grid->addWidget(b, i % 2, i / 2);
   }
   kinds_->button(0)->setChecked(true);
+  // Two columns of equal width share the frame.
+  kindsBox->ensurePolished();
+  const QMargins m = grid->contentsMargins();
+  const int column =
+      (kindsBox->contentsRect().width() - m.left() - m.right() - grid->horizontalSpacing()) / 2;
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  shell::FitButtons(kinds_->buttons(), column);
+
   auto* howTo = new QGroupBox(QStringLiteral("How to use"), optionsPanel);
   howTo->setGeometry(328, 0, 281, 97);
-  auto* howToLayout = new QVBoxLayout(howTo);
-  howToLayout->setContentsMargins(6, 2, 6, 2);
   auto* instructions = new QLabel(kInstructions, howTo);
   instructions->setWordWrap(true);
-  QFont small = instructions->font();
-  small.setPointSizeF(small.pointSizeF() * 0.8);
-  instructions->setFont(small);
-  howToLayout->addWidget(instructions);
+  instructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  shell::LayOutParagraphs(howTo, {instructions});
 }
 
 bool RingtoneController::eventFilter(QObject* watched, QEvent* event) {

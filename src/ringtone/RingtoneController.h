@@ -7,8 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "download/Prompts.h"
-#include "download/QueueTimer.h"
+#include "platform/Timers.h"
 #include "ringtone/RingRange.h"
 #include "ringtone/TAnalysis.h"
 #include "ringtone/TcbDSMixer.h"
@@ -17,6 +16,7 @@
 #include "ringtone/Waveform.h"
 #include "shell/ModeSwitcher.h"
 #include "shell/PanelController.h"
+#include "shell/Prompts.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -35,7 +35,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   Q_OBJECT
  public:
   explicit RingtoneController(shell::PanelHost& host,
-                              download::TimerFactory timers = download::QtTimers(),
+                              platform::TimerFactory timers = platform::QtTimers(),
                               QObject* parent = nullptr);
   ~RingtoneController() override;
 
@@ -50,7 +50,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   void ZeroSliders() override;
 
   // Where messages and questions go (message boxes by default) and how a source is chosen.
-  void setPrompts(download::Prompts* prompts);
+  void setPrompts(shell::Prompts* prompts);
   void setFileChooser(std::function<QString()> chooser);
 
   // Handlers.
@@ -82,7 +82,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   TcbDSMixer& mixer() { return mixer_; }
   const QImage& picture() const { return picture_; }
   const WavReader& waveIn() const { return waveIn_; }
-  download::QueueTimer& timer(int n) { return *timers_[size_t(n - 4)]; }
+  platform::Timer& timer(int n) { return *timers_[size_t(n - 4)]; }
 
  private:
   void loadSource(const QString& source);
@@ -92,9 +92,9 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   void setPreviewButtons(bool play, bool stop);
   void showMessage(const QString& text);
 
-  download::TimerFactory timerFactory_;
-  std::unique_ptr<download::Prompts> ownPrompts_;
-  download::Prompts* prompts_ = nullptr;
+  platform::TimerFactory timerFactory_;
+  std::unique_ptr<shell::Prompts> ownPrompts_;
+  shell::Prompts* prompts_ = nullptr;
   std::function<QString()> chooser_;
 
   WavReader waveIn_;  // WaveIn1
@@ -103,7 +103,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   TcbDSMixer mixer_;  // cbDSMixer1
   std::unique_ptr<TcbDSMixerChannel> channel_;
   std::unique_ptr<TAnalysis> analysis_;
-  std::vector<std::unique_ptr<download::QueueTimer>> timers_;  // Timer4..Timer7
+  std::vector<std::unique_ptr<platform::Timer>> timers_;  // Timer4..Timer7
 
   double ringStartSecs_ = 0;
   double ringLengthSecs_ = 0;

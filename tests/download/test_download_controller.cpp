@@ -7,11 +7,12 @@
 #include <QUrlQuery>
 
 #include "download/DownloadController.h"
-#include "download/ManualTimer.h"
 #include "platform/ProfileFile.h"
 #include "shell/Settings.h"
 #include "support/FakePanelHost.h"
+#include "support/FakePrompts.h"
 #include "support/LocalHttpServer.h"
+#include "support/ManualTimer.h"
 #include "support/RkTest.h"
 
 using rktest::HttpRequest;
@@ -24,16 +25,10 @@ constexpr int kWait = 15000;
 
 using FakeHost = rktest::FakePanelHost;
 
-struct FakePrompts : download::Prompts {
-  QStringList messages;
-  void ShowMessage(const QString& text) override { messages << text; }
-  bool Confirm(const QString&) override { return true; }
-};
-
 // A controller populated into a work area and an options panel of the window's sizes.
 struct Panel {
   FakeHost host;
-  std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
+  std::shared_ptr<rktest::FakePrompts> prompts = std::make_shared<rktest::FakePrompts>();
   download::DownloadController controller{host, options()};
   QGroupBox workArea{"Download Video"};
   QWidget optionsPanel;

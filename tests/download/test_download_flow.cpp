@@ -4,8 +4,9 @@
 #include <QUrlQuery>
 
 #include "download/DownloadFlow.h"
-#include "download/ManualTimer.h"
+#include "support/FakePrompts.h"
 #include "support/LocalHttpServer.h"
+#include "support/ManualTimer.h"
 #include "support/RkTest.h"
 
 using download::DownloadQueue;
@@ -17,17 +18,6 @@ using rktest::manual;
 namespace {
 
 constexpr int kWait = 15000;
-
-struct FakePrompts : download::Prompts {
-  QStringList messages;
-  QStringList questions;
-  bool answer = true;
-  void ShowMessage(const QString& text) override { messages << text; }
-  bool Confirm(const QString& text) override {
-    questions << text;
-    return answer;
-  }
-};
 
 QByteArray bodyOf(int size, char seed) {
   QByteArray b(size, Qt::Uninitialized);
@@ -47,7 +37,7 @@ struct Rig {
   shell::WindowState state;
   download::HttpGetFile transfer;
   download::ResolverClient resolver;
-  FakePrompts prompts;
+  rktest::FakePrompts prompts;
   int switches = 0;
   DownloadQueue queue{state, transfer, rktest::ManualTimers(), hooks()};
   download::DownloadFlow flow{queue, resolver, prompts, [this] { return outDir; }};

@@ -7,11 +7,12 @@
 #include <QTcpSocket>
 
 #include "download/DownloadFlow.h"
-#include "download/ManualTimer.h"
 #include "download/ResolverReply.h"
 #include "platform/Processes.h"
 #include "resolverservice/ResolverService.h"
+#include "support/FakePrompts.h"
 #include "support/LocalHttpServer.h"
+#include "support/ManualTimer.h"
 #include "support/RkTest.h"
 
 using resolverservice::ResolverService;
@@ -57,12 +58,6 @@ QByteArray get(const QByteArray& target) {
 }
 
 QByteArray encoded(const QString& text) { return QUrl::toPercentEncoding(text); }
-
-struct FakePrompts : download::Prompts {
-  QStringList messages;
-  void ShowMessage(const QString& text) override { messages << text; }
-  bool Confirm(const QString&) override { return true; }
-};
 
 }  // namespace
 
@@ -236,7 +231,7 @@ void TestResolverService::downloadPanelThroughService() {
   download::HttpGetFile transfer;
   download::ResolverClient client;
   client.setBase(QString("http://127.0.0.1:%1/").arg(service_->port()));
-  FakePrompts prompts;
+  rktest::FakePrompts prompts;
   download::QueueHooks hooks;
   hooks.outputFolder = [&] { return out; };
   hooks.switchToDownload = [] {};

@@ -10,28 +10,16 @@
 
 #include "WavFixtures.h"
 #include "convert/ToolRunner.h"
-#include "download/ManualTimer.h"
 #include "platform/Tools.h"
 #include "ringtone/RingtoneController.h"
 #include "ringtone/RingtoneWidgets.h"
 #include "support/FakePanelHost.h"
+#include "support/FakePrompts.h"
+#include "support/ManualTimer.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
 using namespace ringtone;
-
-namespace {
-class FakePrompts : public download::Prompts {
- public:
-  QStringList messages, questions;
-  bool answer = false;
-  void ShowMessage(const QString& text) override { messages << text; }
-  bool Confirm(const QString& text) override {
-    questions << text;
-    return answer;
-  }
-};
-}  // namespace
 
 class TestRingtonePanel : public QObject {
   Q_OBJECT
@@ -41,7 +29,7 @@ class TestRingtonePanel : public QObject {
   std::unique_ptr<QGroupBox> box_;
   std::unique_ptr<QWidget> options_;
   std::unique_ptr<RingtoneController> panel_;
-  FakePrompts prompts_;
+  rktest::FakePrompts prompts_;
   QString chosen_;
   QStringList opened_;
 
@@ -88,7 +76,8 @@ class TestRingtonePanel : public QObject {
     options_ = std::make_unique<QWidget>();
     panel_ = std::make_unique<RingtoneController>(*host_, rktest::ManualTimers());
     panel_->populate(box_.get(), options_.get());
-    prompts_ = FakePrompts();
+    prompts_ = rktest::FakePrompts();
+    prompts_.answer = false;
     panel_->setPrompts(&prompts_);
     panel_->setFileChooser([this] { return chosen_; });
     opened_.clear();

@@ -1,14 +1,14 @@
 #pragma once
-// The download queue's timers, behind an interface so that tests can tick them by hand.
+// Repeating timers behind an interface, so that tests can tick them by hand.
 #include <QTimer>
 #include <functional>
 #include <memory>
 
-namespace download {
+namespace platform {
 
-class QueueTimer {
+class Timer {
  public:
-  virtual ~QueueTimer() = default;
+  virtual ~Timer() = default;
   virtual void start() = 0;
   virtual void stop() = 0;
   virtual bool isActive() const = 0;
@@ -24,12 +24,12 @@ class QueueTimer {
   std::function<void()> onTimeout_;
 };
 
-using TimerFactory = std::function<std::unique_ptr<QueueTimer>(int intervalMs)>;
+using TimerFactory = std::function<std::unique_ptr<Timer>(int intervalMs)>;
 
 // A QTimer that repeats until stopped.
-class QtQueueTimer : public QueueTimer {
+class QtTimer : public Timer {
  public:
-  explicit QtQueueTimer(int intervalMs) {
+  explicit QtTimer(int intervalMs) {
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
   }
@@ -43,7 +43,7 @@ class QtQueueTimer : public QueueTimer {
 };
 
 inline TimerFactory QtTimers() {
-  return [](int ms) { return std::make_unique<QtQueueTimer>(ms); };
+  return [](int ms) { return std::make_unique<QtTimer>(ms); };
 }
 
-}  // namespace download
+}  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-// What the Download panel asks and tells the user. The window shows message boxes; tests answer.
+// What a panel asks and tells the user. The window shows message boxes; tests answer.
 #include <QString>
 
-namespace download {
+namespace shell {
 
 class Prompts {
  public:
@@ -13,4 +13,4 @@ class Prompts {
   virtual bool Confirm(const QString& text) = 0;
 };
 
-}  // namespace download
+}  // namespace shell

@@ -1,10 +1,10 @@
 #pragma once
-// Queue timers that tick only when the test says so.
-#include "download/QueueTimer.h"
+// Timers that tick only when the test says so.
+#include "platform/Timers.h"
 
 namespace rktest {
 
-class ManualTimer : public download::QueueTimer {
+class ManualTimer : public platform::Timer {
  public:
   explicit ManualTimer(int ms) : ms_(ms) {}
   void start() override { active_ = true; }
@@ -23,10 +23,10 @@ class ManualTimer : public download::QueueTimer {
   bool active_ = false;
 };
 
-inline download::TimerFactory ManualTimers() {
+inline platform::TimerFactory ManualTimers() {
   return [](int ms) { return std::make_unique<ManualTimer>(ms); };
 }
 
-inline ManualTimer& manual(download::QueueTimer& t) { return static_cast<ManualTimer&>(t); }
+inline ManualTimer& manual(platform::Timer& t) { return static_cast<ManualTimer&>(t); }
 
 }  // namespace rktest

@@ -2,11 +2,11 @@
 // Prompts shown as message boxes over the main window.
 #include <functional>
 
-#include "download/Prompts.h"
+#include "shell/Prompts.h"
 
 class QWidget;
 
-namespace download {
+namespace shell {
 
 class MessageBoxPrompts : public Prompts {
  public:
@@ -18,4 +18,4 @@ class MessageBoxPrompts : public Prompts {
   std::function<QWidget*()> parent_;
 };
 
-}  // namespace download
+}  // namespace shell

@@ -1,0 +1,68 @@
+#include "support/ClippedTexts.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+namespace rktest {
+
+namespace {
+
+QString describe(const QWidget* w, const QString& text, QSize has, QSize needs) {
+  const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
+  return QString("%1 \"%2\": %3x%4, needs %5x%6")
+      .arg(name, text.left(40))
+      .arg(has.width())
+      .arg(has.height())
+      .arg(needs.width())
+      .arg(needs.height());
+}
+
+// The room a label's text needs: wrapped to its width, or on one line.
+QSize labelNeeds(const QLabel* label) {
+  if (label->wordWrap()) return QSize(label->width(), label->heightForWidth(label->width()));
+  const QSize hint = label->sizeHint();
+  return QSize(hint.width(), label->fontMetrics().height());
+}
+
+QSize titleNeeds(const QGroupBox* box) {
+  QStyleOptionGroupBox option;
+  option.initFrom(box);
+  option.text = box->title();
+  option.subControls = QStyle::SC_GroupBoxLabel;
+  const QRect label =
+      box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+  return QSize(label.left() + box->fontMetrics().horizontalAdvance(box->title()), 0);
+}
+
+}  // namespace
+
+QStringList ClippedTexts(QWidget* root) {
+  QStringList clipped;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root)) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
+      const QSize needs = labelNeeds(label);
+      if (needs.width() > label->width() || needs.height() > label->height())
+        clipped << describe(label, label->text(), label->size(), needs);
+    } else if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+      auto* button = static_cast<QAbstractButton*>(w);
+      if (button->text().isEmpty()) continue;
+      const QSize needs = button->sizeHint();
+      if (needs.width() > button->width())
+        clipped << describe(button, button->text(), button->size(), needs);
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+      if (box->title().isEmpty()) continue;
+      const QSize needs = titleNeeds(box);
+      if (needs.width() > box->width())
+        clipped << describe(box, box->title(), box->size(), QSize(needs.width(), box->height()));
+    }
+  }
+  return clipped;
+}
+
+}  // namespace rktest
