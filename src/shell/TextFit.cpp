@@ -42,14 +42,17 @@ QFont FitOneLine(QWidget* widget, const QString& text, int width) {
       {widget}, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= width; });
 }
 
-QFont FitTitle(QGroupBox* box) {
-  box->ensurePolished();
+QRect TitleRect(const QGroupBox* box) {
   QStyleOptionGroupBox option;
   option.initFrom(box);
   option.text = box->title();
   option.subControls = QStyle::SC_GroupBoxLabel;
-  const QRect label =
-      box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+  return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+}
+
+QFont FitTitle(QGroupBox* box) {
+  box->ensurePolished();
+  const QRect label = TitleRect(box);
   // What the style puts around the text: the indent before it and its padding.
   const int around = label.width() - box->fontMetrics().horizontalAdvance(box->title());
   const int room = box->width() - label.left() - qMax(0, around) - 2;

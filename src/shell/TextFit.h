@@ -4,6 +4,7 @@
 // window's style sheet sets the fonts, so the smaller size goes in as a style sheet too.
 #include <QFont>
 #include <QList>
+#include <QRect>
 #include <functional>
 
 class QAbstractButton;
@@ -23,6 +24,8 @@ QFont StepFontDown(const QList<QWidget*>& widgets, const std::function<bool(cons
 // One line of `widget`'s `text` within `width` pixels.
 QFont FitOneLine(QWidget* widget, const QString& text, int width);
 
+// Where the style puts a group box's title, padding included.
+QRect TitleRect(const QGroupBox* box);
 // A group box's title within its frame.
 QFont FitTitle(QGroupBox* box);
 

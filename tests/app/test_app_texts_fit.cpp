@@ -55,12 +55,5 @@ class TestAppTextsFit : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  rktest::isolateEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  TestAppTextsFit tc;
-  return QTest::qExec(&tc, argc, argv);
-}
+RK_TEST_VIDEO_MAIN(TestAppTextsFit)
 #include "test_app_texts_fit.moc"

@@ -129,6 +129,9 @@ class TestConvertMonitor : public QObject {
     batch_->go();
     if (aliveTicks > 0) {
       QCOMPARE(running(), 1);
+      // The clock is the test's: let the transcoder make its empty file before time runs, or
+      // its late appearance would restart the 60 s.
+      if (body.startsWith(':')) QTRY_VERIFY(QFileInfo::exists(batch_->currentOutput().watched));
       for (int tick = 1; tick <= aliveTicks; ++tick) {
         now = (tick - 1) * 500;
         batch_->monitor()->fire();

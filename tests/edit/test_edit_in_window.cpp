@@ -73,12 +73,5 @@ class TestEditInWindow : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  rktest::isolateEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  TestEditInWindow tc;
-  return QTest::qExec(&tc, argc, argv);
-}
+RK_TEST_VIDEO_MAIN(TestEditInWindow)
 #include "test_edit_in_window.moc"

@@ -35,12 +35,5 @@ class MediaViewGlTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  rktest::isolateEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  MediaViewGlTest tc;
-  return QTest::qExec(&tc, argc, argv);
-}
+RK_TEST_VIDEO_MAIN(MediaViewGlTest)
 #include "MediaViewGlTest.moc"

@@ -4,8 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
+
+#include "shell/TextFit.h"
 
 namespace rktest {
 
@@ -29,13 +29,8 @@ QSize labelNeeds(const QLabel* label) {
 }
 
 QSize titleNeeds(const QGroupBox* box) {
-  QStyleOptionGroupBox option;
-  option.initFrom(box);
-  option.text = box->title();
-  option.subControls = QStyle::SC_GroupBoxLabel;
-  const QRect label =
-      box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-  return QSize(label.left() + box->fontMetrics().horizontalAdvance(box->title()), 0);
+  return QSize(shell::TitleRect(box).left() + box->fontMetrics().horizontalAdvance(box->title()),
+               0);
 }
 
 }  // namespace

@@ -36,3 +36,16 @@ QString writeScript(const QString& name, const QByteArray& script);
     TestClass tc;                         \
     return QTest::qExec(&tc, argc, argv); \
   }
+
+// For tests that show video the way the programs do: shared OpenGL contexts before the
+// application object and the "C" numeric locale after it, which libmpv needs. Include
+// <QApplication> and <clocale> before using it.
+#define RK_TEST_VIDEO_MAIN(TestClass)                           \
+  int main(int argc, char** argv) {                             \
+    rktest::isolateEnvironment();                               \
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+    QApplication app(argc, argv);                               \
+    std::setlocale(LC_NUMERIC, "C");                            \
+    TestClass tc;                                               \
+    return QTest::qExec(&tc, argc, argv);                       \
+  }

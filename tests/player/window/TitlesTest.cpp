@@ -85,12 +85,5 @@ class TitlesTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  rktest::isolateEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  TitlesTest tc;
-  return QTest::qExec(&tc, argc, argv);
-}
+RK_TEST_VIDEO_MAIN(TitlesTest)
 #include "TitlesTest.moc"

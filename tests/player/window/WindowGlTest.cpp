@@ -27,12 +27,5 @@ class WindowGlTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  rktest::isolateEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  WindowGlTest tc;
-  return QTest::qExec(&tc, argc, argv);
-}
+RK_TEST_VIDEO_MAIN(WindowGlTest)
 #include "WindowGlTest.moc"
