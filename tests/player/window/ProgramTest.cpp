@@ -6,9 +6,11 @@
 #include "media/MediaView.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/playlist/PlaylistText.h"
+#include "player/playlist/TfrmPlaylist.h"
 #include "player/startup/PlayerSettings.h"
 #include "player/window/PlayerProgram.h"
 #include "player/window/TfrmPlova.h"
+#include "support/ClippedTexts.h"
 #include "support/NullMedia.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
@@ -33,6 +35,23 @@ class ProgramTest : public QObject {
     clipA_ = rktest::makeClip(QDir::tempPath() + "/clips", "a.mp4", 1);
     clipB_ = rktest::makeClip(QDir::tempPath() + "/clips", "b.mp4", 1);
     QVERIFY(!clipA_.isEmpty() && !clipB_.isEmpty());
+  }
+
+  // Every caption of the player and its playlist is shown whole, also with a long non-Latin
+  // file name loaded.
+  void textsFit() {
+    player::PlayerProgram program({}, freshFolder());
+    program.show();
+    const QString longName = QString("视频标题").repeated(20) + ".mp4";
+    QVERIFY(QFile::copy(clipA_, QDir::tempPath() + "/clips/" + longName));
+    program.window().OpenAndPlay(QDir::tempPath() + "/clips/" + longName, true);
+    program.window().EzRgnBtn6Click();  // the playlist
+    QVERIFY(QTest::qWaitForWindowExposed(&program.playlistWindow()));
+    for (QWidget* w : {static_cast<QWidget*>(&program.window()),
+                       static_cast<QWidget*>(&program.playlistWindow())}) {
+      const QStringList clipped = rktest::ClippedTexts(w);
+      QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+    }
   }
 
   void settingsAndListAtStart() {
