@@ -97,5 +97,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, \
 qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
 libqt6webengine6-data, hicolor-icon-theme, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils")
+# Titles in Chinese, Japanese and Korean need a font that has them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)
