@@ -232,7 +232,11 @@ void EditController::go() {
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };
   hooks.message = [this](const QString& t) { showMessage(t); };
   hooks.pausePreview = [this] { preview_.pauseGraph(); };
-  hooks.resumePreview = [this] { preview_.playGraph(); };
+  // A preview the user had paused stays paused: playing it would leave the Pause button out of
+  // step with the picture.
+  hooks.resumePreview = [this] {
+    if (!preview_.PreviewPaused()) preview_.playGraph();
+  };
   hooks.showOutputFolder = [](const QString& folder) { return convert::ShowOutputFolder(folder); };
   EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder}, hooks);
   switch (operation()) {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QSlider>
 
+#include "convert/ToolRunner.h"
 #include "edit/CropPreview.h"
 #include "edit/EditController.h"
 #include "edit/MergeList.h"
@@ -63,6 +64,7 @@ class TestEditPanel : public QObject {
   Q_OBJECT
   QString clip_;     // 2 s
   QString colours_;  // 3 s of red, green, blue
+  int foldersShown_ = 0;
 
   struct Panel {
     rktest::FakePanelHost host;
@@ -125,6 +127,7 @@ class TestEditPanel : public QObject {
  private slots:
   void initTestCase() {
     rktest::UseNullMedia();
+    convert::SetFolderOpener([this](const QString&) { return ++foldersShown_ > 0; });
     clip_ = rktest::makeClip(QDir::tempPath() + "/clips", "clip.avi", 2);
     colours_ = makeColourClip(QDir::tempPath() + "/clips");
     QVERIFY(!clip_.isEmpty());
@@ -259,6 +262,42 @@ class TestEditPanel : public QObject {
     QLineEdit* field = p.child<QLineEdit>("Edit9");
     QTest::keyClicks(field, "123");
     QCOMPARE(field->text(), QString::number(start));
+  }
+
+  // The preview pauses while GO trims and then goes on as it was: playing, or paused by the
+  // user.
+  void trimLeavesThePreviewAsItWas_data() {
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("playing") << false;
+    QTest::newRow("paused") << true;
+  }
+  void trimLeavesThePreviewAsItWas() {
+    QFETCH(bool, paused);
+    const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "long.avi", 20);
+    QVERIFY(!clip.isEmpty());
+    foldersShown_ = 0;
+    Panel p(clip);
+    p.host.ws.CoreExePath = platform::LocateTool(platform::kCoreTool);
+    QVERIFY(p.openPausedAt(1000));
+    p.c.EzRgnBtn12Click();
+    p.c.preview().GaugeBar1MouseUp(p.bar()->width() / 10);
+    p.c.EzRgnBtn13Click();
+    QVERIFY(p.c.marks().TrimLength > 0);
+    if (!paused) p.c.preview().btPauseClick();
+    media::MpvCore* core = p.c.preview().core();
+    QTRY_COMPARE_WITH_TIMEOUT(core->isPaused(), paused, kWait);
+
+    p.c.go();
+    QCOMPARE(foldersShown_, 1);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(p.c.preview().PreviewPaused(), paused);
+    if (paused) {
+      // mpv reports its pause state a moment after it is set: give a wrong resume time to show.
+      QTest::qWait(500);
+      QVERIFY(core->isPaused());
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(!core->isPaused(), kWait);
+    }
   }
 
   void seekWithNothingOpenReturnsTheBarToZero() {
