@@ -26,6 +26,10 @@ foreach(program IN LISTS rk_programs)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The browser module, where reelkeep looks for it: ../lib/reelkeep beside bin/.
+if(TARGET reelkeep-browser)
+  install(TARGETS reelkeep-browser LIBRARY DESTINATION lib/reelkeep)
+endif()
 
 # Desktop entries, metainfo and icons: the SVG as drawn plus PNG renderings in the sizes panels,
 # menus and software centres ask for.

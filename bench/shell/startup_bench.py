@@ -2,7 +2,9 @@
 """Time from process start to the main window shown, median of several runs, without and with a
 stored account login (with one, the web panel's browser is made at start for the automatic login).
 
-Usage: bench/shell/startup_bench.py [path/to/reelkeep] [runs]
+Usage: bench/shell/startup_bench.py [path/to/reelkeep] [runs] [path/to/other/reelkeep]
+With a second program (an older build, say), the two are started in turn, run for run, so that
+both see the same machine load, and both are reported.
 Runs under the current display, or on the offscreen platform when there is none.
 """
 import os
@@ -34,7 +36,7 @@ def store_login(home):
         f.write("[YouTubeAccount]\nUserName=bench@example.org\nPassword=bench\n")
 
 
-def measure(exe, runs, login):
+def measure(exes, runs, login):
     with tempfile.TemporaryDirectory() as home:
         # Nothing listens on port 9: no address the program opens leaves the machine.
         nowhere = "http://127.0.0.1:9/"
@@ -47,18 +49,23 @@ def measure(exe, runs, login):
             env["QT_QPA_PLATFORM"] = "offscreen"
         if login:
             store_login(home)
-        times = [one_run(exe, env) for _ in range(runs)]
-    print(f"reelkeep start to window shown, {'with' if login else 'without'} a stored login: "
-          f"median {statistics.median(times):.1f} ms "
-          f"(min {min(times):.1f}, max {max(times):.1f}, {runs} runs, "
-          f"platform {env.get('QT_QPA_PLATFORM', 'xcb')})")
+        times = {exe: [] for exe in exes}
+        for _ in range(runs):
+            for exe in exes:
+                times[exe].append(one_run(exe, env))
+    for exe, t in times.items():
+        print(f"{exe}: start to window shown, {'with' if login else 'without'} a stored login: "
+              f"median {statistics.median(t):.1f} ms "
+              f"(min {min(t):.1f}, max {max(t):.1f}, {runs} runs, "
+              f"platform {env.get('QT_QPA_PLATFORM', 'xcb')})")
 
 
 def main():
     exe = sys.argv[1] if len(sys.argv) > 1 else "build/release/src/app/reelkeep"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
-    measure(exe, runs, login=False)
-    measure(exe, runs, login=True)
+    exes = [exe] + sys.argv[3:4]
+    measure(exes, runs, login=False)
+    measure(exes, runs, login=True)
 
 
 if __name__ == "__main__":

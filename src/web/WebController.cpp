@@ -7,16 +7,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <cstdio>
 
 #include "platform/Folders.h"
 #include "shell/Settings.h"
 #include "shell/TForm1.h"
 #include "web/SiteCookies.h"
-#include "web/SiteSchemeHandler.h"
-#include "web/WebPage.h"
+#include "web/SitePages.h"
 
 namespace web {
 namespace {
@@ -108,54 +105,51 @@ void WebController::populate(QWidget* webPanel, QWidget*) {
 
 void WebController::RemoveSiteCookies() {
   // The engine has not opened the store yet: its rows can be deleted directly.
-  if (profile_) return;
+  if (engine_) return;
   web::RemoveSiteCookies(CookieDatabasePath(StorageFolder()), flow_.addresses().siteName);
 }
 
 void WebController::createBrowser() {
-  if (view_) return;
-  SiteSchemeHandler::RegisterScheme();
-  profile_ = new QWebEngineProfile("Reelkeep", this);
-  profile_->setPersistentStoragePath(StorageFolder());
-  profile_->setCachePath(CacheFolder());
-  profile_->setHttpUserAgent(kUserAgent);
-  auto* scheme = new SiteSchemeHandler(
-      flow_.addresses().results,
-      [this] {
-        shell::Workspace& ws = host_.workspace();
-        return SiteFacts{QCoreApplication::applicationVersion(), host_.settings().path(),
-                         ws.ToolsFolder, ws.OutputFolder, StorageFolder()};
-      },
-      profile_);
-  profile_->installUrlSchemeHandler(kSiteScheme, scheme);
-
-  view_ = new QWebEngineView(panel_);
-  view_->setObjectName("EmbeddedWB1");
-  page_ = new WebPage(
-      profile_, [this](const QString& text) { showMessage_(text); }, view_);
-  QWebEngineSettings* s = page_->settings();
-  s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  view_->setPage(page_);
-  view_->setGeometry(5, 8, 772, height_);
-  view_->show();
-  connect(page_, &QWebEnginePage::loadFinished, this, &WebController::EmbeddedWB1DocumentComplete);
-  connect(page_, &QWebEnginePage::loadProgress, this, &WebController::EmbeddedWB1ProgressChange);
+  if (engine_ || engineFailed_ || !panel_) return;
+  EngineSetup setup;
+  setup.profileName = "Reelkeep";
+  setup.storageFolder = StorageFolder();
+  setup.cacheFolder = CacheFolder();
+  setup.userAgent = kUserAgent;
+  setup.siteScheme = kSiteScheme;
+  setup.sitePage = [this](const QString& path) {
+    shell::Workspace& ws = host_.workspace();
+    const SiteFacts facts{QCoreApplication::applicationVersion(), host_.settings().path(),
+                          ws.ToolsFolder, ws.OutputFolder, StorageFolder()};
+    return SitePage(path, flow_.addresses().results, WebAddresses::kSearchQueryKey, facts);
+  };
+  // EmbeddedWB1ShowMessage: an alert is a warning box, unless the filter drops it.
+  setup.alert = [this](const QString& text) {
+    if (!SuppressMessage(kWarningMessage, text)) showMessage_(text);
+  };
+  setup.loadFinished = [this] { EmbeddedWB1DocumentComplete(); };
+  setup.loadProgress = [this](int percent) { EmbeddedWB1ProgressChange(percent); };
+  QString error;
+  engine_ = MakeEngineView(panel_, setup, &error);
+  if (!engine_) {
+    engineFailed_ = true;
+    std::fprintf(stderr, "reelkeep: cannot load the browser module: %s\n", qPrintable(error));
+    showMessage_("The web browser cannot be started: " + error);
+    return;
+  }
+  QWidget* view = engine_->widget();
+  view->setGeometry(5, 8, 772, height_);
+  view->show();
 }
 
-void WebController::closeBrowser() {
-  // Page first, then the profile: only then does the engine write its cookies.
-  delete page_;
-  delete view_;
-  delete profile_;
-  profile_ = nullptr;
-}
+void WebController::closeBrowser() { engine_.reset(); }
 
 void WebController::exitCleanup() { closeBrowser(); }
 
 void WebController::EmbeddedWB1DocumentComplete() {
-  const QUrl url = page_->url();
-  page_->toHtml([this, url](const QString& html) {
+  if (!engine_) return;
+  const QUrl url = engine_->url();
+  engine_->toHtml([this, url](const QString& html) {
     flow_.DocumentComplete(url, html);
     emit documentCompleted(url);
   });
@@ -167,14 +161,14 @@ void WebController::EmbeddedWB1ProgressChange(int progress) {
 
 void WebController::Navigate(const QUrl& url) {
   createBrowser();
-  view_->load(url);
+  if (engine_) engine_->load(url);
 }
 
-QUrl WebController::LocationURL() const { return page_ ? page_->url() : QUrl(); }
+QUrl WebController::LocationURL() const { return engine_ ? engine_->url() : QUrl(); }
 
 void WebController::SetBrowserHeight(int height) {
   height_ = height;
-  if (view_) view_->setGeometry(5, 8, 772, height_);
+  if (engine_) engine_->widget()->setGeometry(5, 8, 772, height_);
 }
 
 void WebController::ShowWebPanel() {
@@ -184,7 +178,7 @@ void WebController::ShowWebPanel() {
 }
 
 void WebController::RunFormScript(const QString& script) {
-  if (page_) page_->runJavaScript(script);
+  if (engine_) engine_->runJavaScript(script);
 }
 
 QString WebController::UserName() const { return userName_ ? userName_->text() : QString(); }

@@ -1,20 +1,19 @@
 #pragma once
-// The web panel Panel10: the embedded browser EmbeddedWB1 (created the first time a page is
-// opened) over the account row. The rules live in WebFlow; this class only shows them.
+// The web panel Panel10: the embedded browser EmbeddedWB1 (made, from the browser module, the
+// first time a page is opened) over the account row. The rules live in WebFlow; this class only
+// shows them.
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineView>
 #include <functional>
 #include <memory>
 
 #include "shell/PanelController.h"
 #include "shell/WebLinks.h"
+#include "web/EngineView.h"
 #include "web/WebFlow.h"
-#include "web/WebPage.h"
 
 class QLabel;
 class QLineEdit;
-class QWebEngineProfile;
 
 namespace web {
 
@@ -57,9 +56,8 @@ class WebController : public shell::PanelController,
   void setMessageHandler(std::function<void(const QString&)> handler) {
     showMessage_ = std::move(handler);
   }
-  // The browser, or null before the first page was opened.
-  QWebEngineView* view() const { return view_; }
-  QWebEngineProfile* profile() const { return profile_; }
+  // The browser's view, or null before the first page was opened.
+  QWidget* view() const { return engine_ ? engine_->widget() : nullptr; }
 
  signals:
   // A document completed and its rules ran.
@@ -87,9 +85,8 @@ class WebController : public shell::PanelController,
   QPointer<QLineEdit> userName_;  // Edit12
   QPointer<QLineEdit> password_;  // Edit13
   QPointer<QLabel> progress_;     // Label67
-  QPointer<QWebEngineView> view_;
-  QPointer<WebPage> page_;
-  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<EngineView> engine_;
+  bool engineFailed_ = false;  // the module could not be loaded; said once
   int height_ = WebFlow::kAccountHeight;
   std::function<void(const QString&)> showMessage_;
 };

@@ -21,6 +21,7 @@ mapfile -t programs < <(ls "$prefix/bin")
 apps=(org.reelkeep.Reelkeep org.reelkeep.RKPlayer)
 expected=()
 for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
+expected+=("lib/reelkeep/reelkeep-browser.so")
 for a in "${apps[@]}"; do
   expected+=("share/applications/$a.desktop" "share/metainfo/$a.metainfo.xml"
              "share/icons/hicolor/scalable/apps/$a.svg")
@@ -55,6 +56,10 @@ for p in "${programs[@]}"; do
   fi
   if ldd "$prefix/bin/$p" | grep -q "not found"; then fail "$p: $(ldd "$prefix/bin/$p")"; fi
 done
+module=$prefix/lib/reelkeep/reelkeep-browser.so
+if ldd "$module" | grep -q "not found"; then fail "$(ldd "$module")"; fi
+# The browser engine is loaded only when a page is needed, not at every start.
+if ldd "$prefix/bin/reelkeep" | grep -q "WebEngine"; then fail "reelkeep links the browser engine"; fi
 
 # Start them from the prefix with a private home and no outside addresses.
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
@@ -74,6 +79,14 @@ mkdir -p "$work/codecs"
 out=$(RK_EXIT_AFTER_SHOW=1 timeout 120 reelkeep 2>"$work/reelkeep.err") ||
   fail "reelkeep did not start: $(cat "$work/reelkeep.err")"
 [ "$out" = "reelkeep: shown" ] || fail "reelkeep did not show its window: $out"
+# With a stored login the browser is made at start, from the installed module.
+mkdir -p "$XDG_DATA_HOME/Reelkeep"
+printf '[YouTubeAccount]\r\nUserName=check@example.org\r\nPassword=check\r\n' \
+  >"$XDG_DATA_HOME/Reelkeep/reelkeep.ini"
+out=$(RK_EXIT_AFTER_SHOW=1 timeout 120 reelkeep 2>"$work/reelkeep.err") ||
+  fail "reelkeep did not start with a stored login: $(cat "$work/reelkeep.err")"
+! grep -q "browser module" "$work/reelkeep.err" || fail "$(cat "$work/reelkeep.err")"
+rm -rf "$XDG_DATA_HOME/Reelkeep"
 
 # The player's window must be mapped on the display (viewable), found by its window class.
 rkplayer 2>"$work/rkplayer.err" &

@@ -110,13 +110,14 @@ struct Panel {
   }
   QLineEdit* field(const char* name) const { return panel->findChild<QLineEdit*>(name); }
   QString label67() const { return panel->findChild<QLabel*>("Label67")->text(); }
-  QUrl url() const { return c->view() ? c->view()->url() : QUrl(); }
+  QWebEngineView* view() const { return qobject_cast<QWebEngineView*>(c->view()); }
+  QUrl url() const { return view() ? view()->url() : QUrl(); }
 
   // Runs a script in the page and waits for its result.
   QVariant run(const QString& script) {
     QVariant result;
     bool done = false;
-    c->view()->page()->runJavaScript(script, [&](const QVariant& v) {
+    view()->page()->runJavaScript(script, [&](const QVariant& v) {
       result = v;
       done = true;
     });
@@ -170,6 +171,7 @@ class TestWebPanel : public QObject {
 
  private slots:
   void initTestCase() {
+    qputenv("RK_BROWSER_MODULE", RK_BROWSER_MODULE_PATH);
     site = std::make_unique<FakeSite>();
     for (const char* name :
          {"RK_ACCOUNT_LOGIN_ADDRESS", "RK_UPLOAD_PAGE_ADDRESS", "RK_MY_VIDEOS_PAGE_ADDRESS"})
@@ -196,12 +198,12 @@ class TestWebPanel : public QObject {
     const QUrlQuery form(QString::fromUtf8(site->posts.value(0)).replace('+', ' '));
     QCOMPARE(form.queryItemValue("Email", QUrl::FullyDecoded), QString("me@example.org"));
     QCOMPARE(form.queryItemValue("Passwd", QUrl::FullyDecoded), site->goodPassword);
-    QCOMPARE(p.c->profile()->httpUserAgent(), QString(web::WebController::kUserAgent));
+    QCOMPARE(p.view()->page()->profile()->httpUserAgent(), QString(web::WebController::kUserAgent));
 
     // Logged in: "Upload Video" from another page keeps what is shown, at the account height.
     p.c->Label3Click();
     QVERIFY(!p.panel->isHidden());
-    QCOMPARE(p.c->view()->height(), 353);
+    QCOMPARE(p.view()->height(), 353);
     QVERIFY(p.host.st.AccountPageShown);
   }
 
@@ -220,7 +222,7 @@ class TestWebPanel : public QObject {
     p.track();
     p.c->Button6Click();
     QVERIFY(p.waitForPage("/my_videos"));
-    p.c->view()->load(QUrl(site->base() + "lookalike?next=/accounts/ServiceLogin&service=youtube"));
+    p.view()->load(QUrl(site->base() + "lookalike?next=/accounts/ServiceLogin&service=youtube"));
     QVERIFY(p.waitForPage("/lookalike"));
     QCOMPARE(p.run("document.forms[0].elements['Passwd'].value + '|' + "
                    "document.forms[0].elements['Email'].value")
@@ -236,7 +238,7 @@ class TestWebPanel : public QObject {
     p.c->Label4Click();
     QVERIFY(p.waitForPage("/indexsearch.php"));
     QCOMPARE(p.url().scheme(), QString("reelkeep"));
-    QCOMPARE(p.c->view()->height(), 409);
+    QCOMPARE(p.view()->height(), 409);
     QVERIFY(!p.panel->isHidden());
     QVERIFY(p.host.st.SearchPageShown);
     p.run(
@@ -259,7 +261,7 @@ class TestWebPanel : public QObject {
     p.track();
     p.c->Button6Click();
     QVERIFY(p.waitForPage("/my_videos"));
-    p.c->view()->load(QUrl(site->base() + "alerts"));
+    p.view()->load(QUrl(site->base() + "alerts"));
     QVERIFY(p.waitForPage("/alerts"));
     QTRY_COMPARE_WITH_TIMEOUT(p.messages, QStringList{"Hello"}, kWait);
   }
@@ -270,7 +272,7 @@ class TestWebPanel : public QObject {
     p.c->Button6Click();
     QVERIFY(p.waitForPage("/my_videos"));
     QTRY_COMPARE_WITH_TIMEOUT(p.label67(), QString("100% loaded..."), kWait);
-    p.c->view()->load(QUrl(site->base() + "slow"));
+    p.view()->load(QUrl(site->base() + "slow"));
     // The server has sent part of the page and holds back the rest.
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -291,7 +293,7 @@ class TestWebPanel : public QObject {
       p.c->Button6Click();
       QVERIFY(p.waitForPage("/my_videos"));
       for (const QString& base : {site->base(), site->localhostBase()}) {
-        p.c->view()->load(QUrl(base + "cookie"));
+        p.view()->load(QUrl(base + "cookie"));
         QVERIFY(p.waitFor(QUrl(base + "cookie")));
       }
       p.c->exitCleanup();  // the engine writes its cookies when it closes

@@ -1,14 +1,11 @@
-#include "web/WebPage.h"
+#include "web/engine/WebPage.h"
 
 #include <QDebug>
-
-#include "web/WebFlow.h"
 
 namespace web {
 
 void WebPage::javaScriptAlert(const QUrl&, const QString& msg) {
-  if (SuppressMessage(kWarningMessage, msg)) return;
-  if (showMessage_) showMessage_(msg);
+  if (alert_) alert_(msg);
 }
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
