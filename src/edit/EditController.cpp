@@ -164,7 +164,9 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
   // Options: the operation choice and how to use the panel.
   auto* group = new QGroupBox("Operation to do", optionsPanel);
   group->setObjectName("RadioGroup1");
-  group->setGeometry(0, -3, 92, 108);
+  // The frames start 3 pixels above the panel in the given layout; here the titles sit at the
+  // top of the frame, so the frames start at the panel's top to keep the titles whole.
+  group->setGeometry(0, 0, 92, 105);
   shell::FitTitle(group);
   auto* column = new QVBoxLayout(group);
   operation_ = new QButtonGroup(group);
@@ -180,7 +182,7 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
   auto* howTo = new QGroupBox(
       "How to use (Trim and Crop - you should use GO button during play, or click pause - GO)",
       optionsPanel);
-  howTo->setGeometry(96, -3, 512, 108);
+  howTo->setGeometry(96, 0, 512, 105);
   shell::FitTitle(howTo);
   // Six long lines in a short box: a narrow face keeps each on one line.
   howTo->setStyleSheet(

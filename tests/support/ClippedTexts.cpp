@@ -33,12 +33,36 @@ QSize titleNeeds(const QGroupBox* box) {
                0);
 }
 
+// A text control that reaches past its parent's edges is cut there. A group box may start a
+// little above its parent as long as its title's capitals stay inside.
+bool outsideParent(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (!parent || w->isWindow()) return false;
+  QRect r = w->geometry();
+  if (auto* box = qobject_cast<const QGroupBox*>(w)) {
+    const QFontMetrics fm = box->fontMetrics();
+    r.setTop(r.top() + shell::TitleRect(box).top() + fm.ascent() - fm.capHeight());
+  }
+  return !parent->rect().contains(r);
+}
+
 }  // namespace
 
 QStringList ClippedTexts(QWidget* root) {
   QStringList clipped;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(root)) continue;
+    const bool hasText =
+        (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+        ((qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) &&
+         !static_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+        (qobject_cast<QGroupBox*>(w) && !static_cast<QGroupBox*>(w)->title().isEmpty());
+    if (hasText && outsideParent(w)) {
+      clipped << QString("%1: reaches past its parent")
+                     .arg(w->objectName().isEmpty() ? w->metaObject()->className()
+                                                    : w->objectName());
+      continue;
+    }
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
       const QSize needs = labelNeeds(label);
