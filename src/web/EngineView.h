@@ -5,6 +5,7 @@
 // shared between the program and the module; it names no engine type.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>

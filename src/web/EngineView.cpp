@@ -1,9 +1,9 @@
+#include "web/EngineView.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-
-#include "web/EngineView.h"
 
 namespace web {
 
