@@ -52,10 +52,8 @@ class CropSelection {
 
   QSize picture() const { return picture_; }
   QRect selection() const { return selection_; }
-  // Frame pixels per preview pixel, across and down. The stretch is not uniform unless the
-  // frame is 265:201, so the vertical margins need their own ratio.
+  // Frame pixels per preview pixel, across.
   double FrameScale() const { return frameScale_; }
-  double FrameScaleY() const { return frameScaleY_; }
   bool ThumbnailTaken() const { return thumbnailTaken_; }
   const CropValues& values() const { return values_; }
 
@@ -86,6 +84,8 @@ class CropSelection {
   QSize picture_{0, 0};
   QRect selection_;
   double frameScale_ = 0;
+  // Down: the stretch is not uniform unless the frame is 265:201, so the vertical margins need
+  // their own ratio.
   double frameScaleY_ = 0;
   bool thumbnailTaken_ = false;
   bool cropOperation_ = false;
