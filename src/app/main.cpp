@@ -6,12 +6,18 @@
 #include <cstdio>
 
 #include "app/Controllers.h"
-#include "shell/MessageBoxes.h"
+#include "helpers/UpdateCommand.h"
 #include "platform/Privileges.h"
+#include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
+  // The helper update runs from a terminal or a timer: no window, so no display is needed.
+  if (helpers::WantsHelperUpdate(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    return helpers::RunUpdateCommand("reelkeep");
+  }
   // The browser engine's sandbox refuses to start as root; only then is it switched off.
   if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

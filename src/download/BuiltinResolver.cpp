@@ -9,7 +9,7 @@
 #include "download/PageScan.h"
 #include "download/ResolverClient.h"
 #include "download/ResolverReply.h"
-#include "platform/Tools.h"
+#include "helpers/HelperLookup.h"
 
 namespace download {
 namespace {
@@ -119,14 +119,21 @@ class ResolveJob : public QObject {
   }
 
   void runExtractor() {
-    const QString program = platform::LocateTool(platform::kExtractorTool);
-    if (program.isEmpty()) {
+    helpers::PrepareExtractorCommand(
+        this, owner_.extractorTimeoutMs_,
+        [this](const helpers::ExtractorCommand& c) { runExtractor(c); });
+  }
+
+  void runExtractor(const helpers::ExtractorCommand& command) {
+    if (command.Program.isEmpty()) {
       extractorMissing_ = true;
       reasons_ << "No extractor program is installed.";
       scanPage();
       return;
     }
-    auto* run = new ExtractorRun(program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
+    auto* run =
+        new ExtractorRun(command.Program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
+    run->setLeadingArguments(command.LeadingArguments);
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
       if (r.Ok) {
@@ -139,6 +146,7 @@ class ResolveJob : public QObject {
         finish(res);
         return;
       }
+      extractorError_ = r.OwnError;
       reasons_ << r.Reason;
       scanPage();
     });
@@ -165,6 +173,7 @@ class ResolveJob : public QObject {
     // could not be reached at all, the connection is the likelier cause.
     if (extractorMissing_ && served_) res.Message = QString::fromLatin1(kNeedsExtractor);
     res.Reason = reasons_.join(' ');
+    res.ExtractorError = extractorError_;
     finish(res);
   }
 
@@ -182,6 +191,7 @@ class ResolveJob : public QObject {
   void finish(Resolution res) {
     if (ended_) return;
     ended_ = true;
+    owner_.lastExtractorError_ = res.ExtractorError;
     if (res.Found) {
       res.Values.ReplyText = FormatResolverReply(res.Values);
       owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers);
@@ -209,6 +219,7 @@ class ResolveJob : public QObject {
   bool served_ = false;
   bool pageOk_ = false;
   bool extractorMissing_ = false;
+  bool extractorError_ = false;
   bool ended_ = false;
 };
 

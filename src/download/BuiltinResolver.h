@@ -2,7 +2,7 @@
 // Resolves a page address inside the program, without a resolver service. In this order, the
 // first media address found wins:
 //   1. the address itself is a media file (a media extension, or a video/audio content type);
-//   2. the installed extractor program (platform::kExtractorTool);
+//   2. the extractor program (helpers::LocateExtractor), told which JavaScript runtime to use;
 //   3. the page's own tags (PageScan), read up to a size limit.
 // Used by the Download panel directly and by the reelkeep-resolver service for its answers.
 #include <QHash>
@@ -23,11 +23,12 @@ inline constexpr const char* kNeedsExtractor =
 
 struct Resolution {
   bool Found = false;
-  ResolverValues Values;   // the media address in MP4 or FLV by its kind, the raw title
-  RequestHeaders Headers;  // for the media address
-  QString Source;          // "direct", "extractor" or "page"
-  QString Message;         // for the user when nothing was found; empty: the generic one
-  QString Reason;          // what went wrong, for logs
+  ResolverValues Values;        // the media address in MP4 or FLV by its kind, the raw title
+  RequestHeaders Headers;       // for the media address
+  QString Source;               // "direct", "extractor" or "page"
+  QString Message;              // for the user when nothing was found; empty: the generic one
+  QString Reason;               // what went wrong, for logs
+  bool ExtractorError = false;  // nothing found after the extractor ended with its own error
 };
 
 // Whether the address's path ends in the extension of a media file.
@@ -60,6 +61,10 @@ class BuiltinResolver : public QObject, public AddressResolver {
   // The request headers that the extractor named for a media address of a recent resolution.
   RequestHeaders HeadersFor(const QString& mediaAddress) const;
 
+  // Whether the last resolution found nothing after the extractor ended with its own error
+  // (an out-of-date extractor is the likely cause).
+  bool LastExtractorError() const { return lastExtractorError_; }
+
  private:
   friend class ResolveJob;
   void remember(const QString& mediaAddress, const RequestHeaders& headers);
@@ -70,6 +75,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
   qint64 pageLimit_ = kDefaultPageLimit;
   QHash<QString, RequestHeaders> headers_;
   QStringList headerOrder_;  // oldest first, so the table stays small
+  bool lastExtractorError_ = false;
 };
 
 }  // namespace download

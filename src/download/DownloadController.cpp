@@ -14,6 +14,8 @@
 
 #include "download/CancelNotice.h"
 #include "download/ProgressCellDelegate.h"
+#include "helpers/UpdateProgress.h"
+#include "platform/Config.h"
 #include "shell/MessageBoxPrompts.h"
 #include "shell/Settings.h"
 #include "shell/TextFit.h"
@@ -48,6 +50,15 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
                                            options.timers ? options.timers : platform::QtTimers(),
                                            std::move(hooks));
   flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
+  helpers::CheckHooks checkHooks;
+  checkHooks.iniPath = [this] { return host_.settings().path(); };
+  checkHooks.update = options.updateHelpers;
+  if (!checkHooks.update)
+    checkHooks.update = [this](bool runtimeFound) {
+      return helpers::RunUpdateWithProgress(
+          host_.window(), helpers::DefaultUpdateSetup(host_.settings().path(), runtimeFound));
+    };
+  helperCheck_ = std::make_unique<helpers::HelperCheck>(*prompts_, std::move(checkHooks));
   connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this, [this](bool visible) {
     if (cancelNotice_) cancelNotice_->setVisible(visible);
   });
@@ -134,7 +145,15 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
 
 void DownloadController::go() {
   const QString text = addressBox_ ? addressBox_->text() : QString();
-  const QString after = flow_->Go(text);
+  // Only a GO that the built-in resolver answers runs the extractor.
+  const bool extractorRuns = !text.isEmpty() &&
+                             text.toLower().contains(platform::config::SiteDomain().toLower()) &&
+                             !resolver_.UsesService();
+  if (extractorRuns) helperCheck_->BeforeFirstResolution();
+  QString after = flow_->Go(text);
+  if (extractorRuns && resolver_.builtin().LastExtractorError() &&
+      helperCheck_->AfterExtractorError())
+    after = flow_->Go(text);
   if (addressBox_ && after != text) addressBox_->setText(after);
 }
 

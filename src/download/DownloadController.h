@@ -12,6 +12,7 @@
 #include "download/DownloadQueue.h"
 #include "download/HttpGetFile.h"
 #include "download/ResolverChoice.h"
+#include "helpers/HelperCheck.h"
 #include "platform/Timers.h"
 #include "shell/PanelController.h"
 #include "shell/Prompts.h"
@@ -25,6 +26,9 @@ struct DownloadOptions {
   int resolverReadTimeoutMs = 30000;
   int extractorTimeoutMs = 30000;
   int transferIdleTimeoutMs = 60000;
+  // Runs an update of the extractor the user agreed to; null: the verified update with its
+  // progress dialog.
+  std::function<helpers::UpdateOutcome(bool runtimeFound)> updateHelpers;
 };
 
 class DownloadController : public shell::PanelController {
@@ -48,6 +52,7 @@ class DownloadController : public shell::PanelController {
   DownloadQueue& queue() { return *queue_; }
   DownloadFlow& flow() { return *flow_; }
   ResolverChoice& resolver() { return resolver_; }
+  helpers::HelperCheck& helperCheck() { return *helperCheck_; }
   QLineEdit* addressBox() const { return addressBox_; }
   QTreeView* list() const { return list_; }
   QMenu* popupMenu() const { return popupMenu_; }
@@ -62,6 +67,7 @@ class DownloadController : public shell::PanelController {
   HttpGetFile transfer_;
   std::unique_ptr<DownloadQueue> queue_;
   std::unique_ptr<DownloadFlow> flow_;
+  std::unique_ptr<helpers::HelperCheck> helperCheck_;
   QPointer<QLineEdit> addressBox_;
   QPointer<QTreeView> list_;
   QPointer<QMenu> popupMenu_;

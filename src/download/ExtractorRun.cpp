@@ -105,8 +105,8 @@ ExtractorRun::~ExtractorRun() {
 }
 
 void ExtractorRun::start() {
-  process_ = platform::ProcessTracker::instance().start(program_, ExtractorArguments(pageAddress_),
-                                                        {}, true);
+  process_ = platform::ProcessTracker::instance().start(
+      program_, leadingArguments_ + ExtractorArguments(pageAddress_), {}, true);
   if (!process_) {
     QMetaObject::invokeMethod(
         this,
@@ -146,6 +146,7 @@ void ExtractorRun::start() {
       const QString said = QString::fromUtf8(lines.last().trimmed()).left(300);
       r.Reason = said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(code)
                                 : "The extractor failed: " + said;
+      r.OwnError = status == QProcess::NormalExit && !said.isEmpty();
     } else {
       r = ParseExtractorOutput(output_);
     }

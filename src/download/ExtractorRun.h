@@ -22,6 +22,7 @@ struct ExtractorResult {
   QString Title;
   RequestHeaders Headers;  // what the media address needs sent with it
   QString Reason;          // why there is no media address
+  bool OwnError = false;   // the extractor ran and ended with an error message of its own
 };
 
 // The arguments for one progressive file holding video and audio, MP4 preferred, described as
@@ -43,6 +44,9 @@ class ExtractorRun : public QObject {
   ExtractorRun(QString program, QString pageAddress, int timeoutMs, QObject* parent = nullptr);
   ~ExtractorRun() override;
 
+  // Options put before the extractor's own (which runtime it uses).
+  void setLeadingArguments(QStringList arguments) { leadingArguments_ = std::move(arguments); }
+
   // Starts the program; `finished` follows exactly once, never from inside start().
   void start();
 
@@ -54,6 +58,7 @@ class ExtractorRun : public QObject {
 
   QString program_;
   QString pageAddress_;
+  QStringList leadingArguments_;
   int timeoutMs_;
   QPointer<QProcess> process_;
   QTimer timeout_;

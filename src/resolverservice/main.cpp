@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "platform/Tools.h"
+#include "helpers/HelperLookup.h"
+#include "helpers/UpdateCommand.h"
 #include "resolverservice/ResolverService.h"
 
 namespace {
@@ -17,9 +18,10 @@ constexpr const char* kHelp =
     "with the media address and the title of the page's video, in the tagged reply form\n"
     "<VideoURLMP4>...</VideoURLMP4> (or <VideoURLFLV>...</VideoURLFLV>) "
     "<VideoName>...</VideoName>.\n"
-    "It looks for, in this order: the address itself being a media file; the installed video\n"
-    "extractor (yt-dlp on PATH, or the program named by RK_EXTRACTOR), run for one file holding\n"
-    "video and audio, MP4 preferred; the page's own video tags (og:video, <video>, JSON-LD).\n"
+    "It looks for, in this order: the address itself being a media file; the video extractor\n"
+    "(the program named by RK_EXTRACTOR, Reelkeep's own copy, or yt-dlp on PATH), run for\n"
+    "one file holding video and audio, MP4 preferred; the page's own video tags (og:video,\n"
+    "<video>, JSON-LD).\n"
     "A media address too long for the reply form is answered with a short address of this\n"
     "service (/media/<token>, valid six hours) that redirects to it.\n"
     "\n"
@@ -29,6 +31,8 @@ constexpr const char* kHelp =
     "  --max-runs N           resolutions (extractor runs) at a time (default 2); up to 32\n"
     "                         more requests wait, further ones get 503\n"
     "  --timeout SECONDS      longest extractor run and page read (default 30)\n"
+    "  --update-helpers       download and check the current video extractor (and a\n"
+    "                         JavaScript runtime when none is installed), then end\n"
     "  --help                 this text\n"
     "\n"
     "Answers: 200 with the reply; 400 when the query key v is missing; 404 when no media\n"
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
+    } else if (a == helpers::kUpdateHelpersOption) {
+      return helpers::RunUpdateCommand("reelkeep-resolver");
     } else if (a == "--listen") {
       const QString v = value();
       const qsizetype colon = v.lastIndexOf(':');
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
              .arg(address.toString())
              .arg(port)
              .arg(service.errorString()));
-  const QString extractor = platform::LocateTool(platform::kExtractorTool);
+  const QString extractor = helpers::LocateExtractor();
   std::fprintf(stderr, "reelkeep-resolver: listening on %s:%u; extractor: %s\n",
                qPrintable(address.toString()), unsigned(service.port()),
                extractor.isEmpty() ? "none (install yt-dlp)" : qPrintable(extractor));
