@@ -40,7 +40,7 @@ bool HelperCheck::BeforeFirstResolution() {
   // An extractor that does not say its version is treated as current: it may be a build of
   // its own that an update would replace.
   if (built.isValid() && built.daysTo(today) > kExtractorMaxAgeDays)
-    return offer(OutOfDateQuestion(found.ExtractorVersion.toString()), runtimeFound);
+    return offer(OutOfDateQuestion(ExtractorVersionText(found.ExtractorVersion)), runtimeFound);
   return false;
 }
 
@@ -50,7 +50,7 @@ bool HelperCheck::AfterExtractorError() {
   const Helpers found = FindHelpersAndWait(hooks_.versionTimeoutMs);
   if (found.Extractor.isEmpty()) return false;
   const QString version =
-      found.ExtractorVersion.isNull() ? QString("?") : found.ExtractorVersion.toString();
+      found.ExtractorVersion.isNull() ? QString("?") : ExtractorVersionText(found.ExtractorVersion);
   return offer(OutOfDateQuestion(version), !found.JsRuntime.Kind.isEmpty());
 }
 

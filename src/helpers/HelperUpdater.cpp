@@ -248,10 +248,10 @@ void HelperUpdater::download(const QString& name, const QUrl& base, qint64 limit
                    .trimmed();
     if (reason.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
       reason = QString("no data came for %1 seconds").arg(setup_.TransferTimeoutMs / 1000.0);
-    if (reason.isEmpty() && reply->error() != QNetworkReply::NoError) reason = reply->errorString();
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (reason.isEmpty() && announced > 0 && file_->size() != announced)
       reason = QString("the download ended after %1 of %2 bytes").arg(file_->size()).arg(announced);
+    if (reason.isEmpty() && reply->error() != QNetworkReply::NoError) reason = reply->errorString();
     if (reason.isEmpty() && !file_->flush()) reason = "the file cannot be written";
     file_->close();
     if (!reason.isEmpty()) {
@@ -387,11 +387,11 @@ void HelperUpdater::extractorVersion() {
             auto compare = [this](const QByteArray& installedOutput) {
               if (done_) return;
               const QVersionNumber installed = ParseExtractorVersion(installedOutput);
-              const QString fresh = newVersion_.toString();
+              const QString fresh = ExtractorVersionText(newVersion_);
               if (!installed.isNull() && newVersion_ < installed) {
                 fail(QString("Version check failed: the downloaded %1 %2 is older than the "
                              "installed %1 %3.")
-                         .arg(kExtractorName, fresh, installed.toString()));
+                         .arg(kExtractorName, fresh, ExtractorVersionText(installed)));
                 return;
               }
               if (!installed.isNull() && newVersion_ == installed) {

@@ -13,6 +13,17 @@ QVersionNumber ParseExtractorVersion(const QByteArray& output) {
   return ExtractorDate(v).isValid() ? v : QVersionNumber();
 }
 
+QString ExtractorVersionText(const QVersionNumber& version) {
+  if (version.segmentCount() < 3) return version.toString();
+  QString text = QString("%1.%2.%3")
+                     .arg(version.segmentAt(0), 4, 10, QChar('0'))
+                     .arg(version.segmentAt(1), 2, 10, QChar('0'))
+                     .arg(version.segmentAt(2), 2, 10, QChar('0'));
+  for (qsizetype i = 3; i < version.segmentCount(); ++i)
+    text += '.' + QString::number(version.segmentAt(i));
+  return text;
+}
+
 QDate ExtractorDate(const QVersionNumber& version) {
   if (version.segmentCount() < 3) return {};
   return QDate(version.segmentAt(0), version.segmentAt(1), version.segmentAt(2));

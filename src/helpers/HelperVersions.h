@@ -10,6 +10,8 @@ namespace helpers {
 
 // The extractor's version from its --version output; null when the output is not a date version.
 QVersionNumber ParseExtractorVersion(const QByteArray& output);
+// The version as the extractor writes it: "2023.03.04", "2025.11.12.1".
+QString ExtractorVersionText(const QVersionNumber& version);
 // The date an extractor version names; invalid for a null version.
 QDate ExtractorDate(const QVersionNumber& version);
 

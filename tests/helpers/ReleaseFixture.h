@@ -1,0 +1,66 @@
+#pragma once
+// A stand-in release server for the helper update: a signing key of the test's own in a private
+// GNUPGHOME, a stand-in extractor (a script that prints its version and the JSON it is asked
+// for), its SHA2-256SUMS and signature, and a stand-in runtime archive with its sum.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "support/LocalHttpServer.h"
+
+namespace rktest {
+
+// Runs `program` with `args`; its standard output, or a failed QVERIFY-able empty result.
+QByteArray run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+               const QByteArray& input = {});
+
+// A GnuPG home of the test's own with one signing key.
+class SigningKey {
+ public:
+  explicit SigningKey(const QString& name);
+  ~SigningKey();
+  const QString& home() const { return home_; }
+  // The public key, ASCII-armoured, written to a file.
+  const QString& publicKey() const { return publicKey_; }
+  QByteArray detachSign(const QByteArray& data) const;
+
+ private:
+  QString home_;
+  QString publicKey_;
+};
+
+// The stand-in extractor's script: `--version` prints `version`; otherwise it records its
+// arguments in `argsFile` and prints one video's JSON.
+QByteArray StandInExtractor(const QString& version, const QString& argsFile);
+// A stand-in deno whose --version prints `versionLine` and ends with `exitCode`.
+QByteArray StandInRuntime(const QByteArray& versionLine, int exitCode = 0);
+// A zip archive holding one executable file `name` with `content`.
+QByteArray ZipWith(const QString& name, const QByteArray& content);
+QByteArray Sha256Hex(const QByteArray& data);
+
+// The files a release folder serves; the server answers 404 for the rest.
+struct ReleaseFiles {
+  QHash<QString, HttpResponse> files;  // by name
+  void put(const QString& name, const QByteArray& body) { files[name] = HttpResponse{200, body}; }
+  // yt-dlp, SHA2-256SUMS (with a line for yt-dlp and one for another file) and its signature.
+  void putSignedExtractor(const QByteArray& program, const SigningKey& key);
+  void putRuntime(const QString& archive, const QByteArray& zip);
+};
+
+class ReleaseServer {
+ public:
+  ReleaseServer();
+  LocalHttpServer& http() { return *http_; }
+  ReleaseFiles extractor;  // under /extractor/
+  ReleaseFiles runtime;    // under /runtime/
+  QString extractorBase() const { return http_->base() + "extractor/"; }
+  QString runtimeBase() const { return http_->base() + "runtime/"; }
+  QStringList requested() const;
+
+ private:
+  std::unique_ptr<LocalHttpServer> http_;
+};
+
+}  // namespace rktest
