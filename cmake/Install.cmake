@@ -31,6 +31,10 @@ if(TARGET reelkeep-browser)
   install(TARGETS reelkeep-browser LIBRARY DESTINATION lib/reelkeep)
 endif()
 
+# The video extractor project's release key, which the helper update checks its downloads
+# against; the programs look for it in ../share/reelkeep beside bin/.
+install(FILES ${rk_data}/yt-dlp-release-key.asc DESTINATION ${CMAKE_INSTALL_DATADIR}/reelkeep)
+
 # Desktop entries, metainfo and icons: the SVG as drawn plus PNG renderings in the sizes panels,
 # menus and software centres ask for.
 find_program(RK_RSVG_CONVERT rsvg-convert)
@@ -74,7 +78,9 @@ endforeach()
 add_custom_target(rk_install_data ALL DEPENDS ${rk_generated})
 
 # The Debian package (scripts/package.sh). Shared-library dependencies come from dpkg-shlibdeps;
-# the programs the suite starts and the plugins and data Qt loads at run time are named here.
+# the programs the suite starts and the plugins and data Qt loads at run time are named here
+# (gpgv checks the signature of an extractor update; python3 runs the extractor's own copy and
+# unpacks the JavaScript runtime's archive).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME reelkeep)
 set(CPACK_PACKAGE_VENDOR "The Reelkeep developers")
@@ -98,8 +104,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Reelkeep developers <reelkeep@localhost
     "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, \
-qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
+    "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, gpgv, \
+python3, qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
 libqt6webengine6-data, hicolor-icon-theme, xdg-utils")
 # Titles in Chinese, Japanese and Korean need a font that has them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, fonts-noto-cjk | fonts-wqy-microhei")

@@ -9,10 +9,12 @@ PACKAGES=(
   libqt6opengl6-dev libgl-dev libmpv-dev libsdl2-dev libsodium-dev libsecret-1-dev libsqlite3-dev
   # the media tools the programs start; the video extractor for downloads
   ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta yt-dlp
+  # checking and running an updated extractor (signature, the extractor itself, unpacking)
+  gpgv python3
   # desktop integration; a font for titles in Chinese, Japanese and Korean
   xdg-utils desktop-file-utils shared-mime-info fonts-wqy-microhei
   # tests and benchmarks
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv python3 procps libxcb1-dev
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv procps libxcb1-dev gpg
   # icons, the Debian package and the checks of the installed tree
   librsvg2-bin dpkg-dev appstream man-db x11-utils file
 )

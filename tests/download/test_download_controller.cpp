@@ -48,6 +48,8 @@ struct Panel {
     download::DownloadOptions o;
     o.prompts = prompts;
     o.timers = rktest::ManualTimers();
+    // Never the real update: it would reach the internet.
+    o.updateHelpers = [](bool) { return helpers::UpdateOutcome{false, false, true, {}}; };
     return o;
   }
   download::DownloadQueue& queue() { return controller.queue(); }
@@ -87,6 +89,9 @@ void TestDownloadController::init() {
   qputenv("RK_SITE_DOMAIN", "youtube.com");
   qunsetenv("RK_RESOLVER_BASE");
   QFile::remove(rktest::homeDir() + "/reelkeep.ini");
+  // The offer to update the extractor has its own test (tests/helpers).
+  QVERIFY(platform::WriteProfileString(rktest::homeDir() + "/reelkeep.ini", "Helpers", "AutoCheck",
+                                       "0"));
   // Tests never run a real extractor program.
   qputenv("RK_EXTRACTOR", QString(rktest::homeDir() + "/no-extractor").toUtf8());
 }

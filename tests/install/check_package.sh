@@ -21,9 +21,9 @@ version=$(sed -n 's/^project(Reelkeep VERSION \([0-9.]*\).*/\1/p' "$source/CMake
 description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 2 ] || fail "Description has no long text"
 depends=",$(field Depends | tr -d ' '),"
-for p in ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta yt-dlp qt6-qpa-plugins \
-         libqt6svg6 libqt6webenginewidgets6 libqt6webenginecore6-bin libqt6webengine6-data \
-         hicolor-icon-theme libqt6widgets6 libmpv2 libc6; do
+for p in ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta yt-dlp gpgv python3 \
+         qt6-qpa-plugins libqt6svg6 libqt6webenginewidgets6 libqt6webenginecore6-bin \
+         libqt6webengine6-data hicolor-icon-theme libqt6widgets6 libmpv2 libc6; do
   grep -qE ",$p(\(|,)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 
