@@ -58,7 +58,9 @@ bool HelperCheck::offer(const QString& question, bool runtimeFound) {
   asked_ = true;
   if (!prompts_.Confirm(question) || !hooks_.update) return false;
   const UpdateOutcome outcome = hooks_.update(runtimeFound);
-  if (!outcome.Ok && !outcome.Cancelled) prompts_.ShowMessage(outcome.Message);
+  // A failure names its step; an extractor found current says so, as the GO is not retried.
+  if ((!outcome.Ok && !outcome.Cancelled) || (outcome.Ok && !outcome.Changed))
+    prompts_.ShowMessage(outcome.Message);
   return outcome.Ok && outcome.Changed;
 }
 
