@@ -127,6 +127,7 @@ class ResolveJob : public QObject {
       return;
     }
     auto* run = new ExtractorRun(program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
+    if (owner_.twoStreams_) run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
       if (r.Ok) {
@@ -135,7 +136,10 @@ class ResolveJob : public QObject {
         res.Source = "extractor";
         (isFlv(r.Extension) ? res.Values.FLV : res.Values.MP4) = r.MediaAddress;
         res.Values.Title = r.Title;
+        res.Values.Audio = r.AudioAddress;
+        res.Values.AudioSize = r.AudioSize;
         res.Headers = r.Headers;
+        res.AudioHeaders = r.AudioHeaders;
         finish(res);
         return;
       }
@@ -185,6 +189,7 @@ class ResolveJob : public QObject {
     if (res.Found) {
       res.Values.ReplyText = FormatResolverReply(res.Values);
       owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers);
+      owner_.remember(res.Values.Audio, res.AudioHeaders);
     }
     if (reply_) {
       reply_->disconnect(this);

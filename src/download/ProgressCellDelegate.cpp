@@ -1,6 +1,7 @@
 #include "download/ProgressCellDelegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -32,6 +33,20 @@ void ProgressCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+
+  // Speed and time left over the bar; the cell is narrow, so the font steps down to fit.
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty()) return;
+  const QRect area = bar.rect.adjusted(2, 0, -2, 0);
+  QFont font = option.font;
+  while (QFontMetrics(font).horizontalAdvance(text) > area.width() && font.pointSizeF() > 6.5)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  painter->save();
+  painter->setFont(font);
+  painter->setPen(option.palette.color(QPalette::Text));
+  painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+                    QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+  painter->restore();
 }
 
 }  // namespace download
