@@ -35,6 +35,7 @@ DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
   connect(&transfer_, &HttpGetFile::progress, this, &DownloadQueue::HTTPGetFileProgress);
   connect(&transfer_, &HttpGetFile::doneFile, this, &DownloadQueue::HTTPGetFileDoneFile);
   connect(&transfer_, &HttpGetFile::failed, this, &DownloadQueue::HTTPGetFileFailed);
+  connect(&transfer_, &HttpGetFile::retrying, this, &DownloadQueue::HTTPGetFileRetrying);
   connect(&join_, &StreamJoin::finished, this, &DownloadQueue::JoinFinished);
 }
 
@@ -262,6 +263,17 @@ void DownloadQueue::fail(const QString& reason) {
     timer10_->start();
   }
   if (hooks_.transferFailed) hooks_.transferFailed(caption, reason);
+}
+
+// A passing failure before the next try: a cancel the user asked for ends the transfer here
+// instead of waiting for a report of the next try.
+void DownloadQueue::HTTPGetFileRetrying() {
+  if (!downloadCancelRequested_) return;
+  transfer_.abort();
+  timer11_->stop();
+  timer12_->stop();
+  endTransferWithoutFile();
+  setCancelNoticeVisible(false);
 }
 
 void DownloadQueue::Timer10Timer() {

@@ -82,6 +82,7 @@ class DownloadQueue : public QObject {
   void HTTPGetFileProgress(qint64 totalSize, qint64 received);
   void HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize);
   void HTTPGetFileFailed(const QString& reason, bool aborted);
+  void HTTPGetFileRetrying();
   void Timer10Timer();
   void Timer11Timer();
   void Timer12Timer();

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <filesystem>
 
+#include "download/ResolverReply.h"
 #include "platform/Processes.h"
 #include "platform/Tools.h"
 
@@ -12,7 +13,9 @@ namespace download {
 
 QString WorkFile(const QString& target, const QString& kind) {
   const QFileInfo info(target);
-  return info.path() + "/." + info.fileName() + "." + kind;
+  // An output name may already use all the bytes a name can have: the work name is cut to fit.
+  const QString suffix = "." + kind;
+  return info.path() + "/" + FitTitle("." + info.fileName(), suffix) + suffix;
 }
 
 QStringList WorkFiles(const QString& target) {
