@@ -12,8 +12,11 @@ namespace download {
 
 QString TwoStreamFormat(int maxHeight) {
   const QString limit = maxHeight > 0 ? QString("[height<=%1]").arg(maxHeight) : QString();
-  return "bv[ext=mp4][vcodec^=avc1]" + limit + "+ba[ext=m4a]/bv[ext=mp4]" + limit +
-         "+ba[ext=m4a]/b[ext=mp4]" + limit + "/b[ext=mp4]/b";
+  QStringList choices = {"bv[ext=mp4][vcodec^=avc1]" + limit + "+ba[ext=m4a]",
+                         "bv[ext=mp4]" + limit + "+ba[ext=m4a]", "b[ext=mp4]" + limit};
+  if (maxHeight > 0) choices << "b[ext=mp4]";
+  choices << "b";
+  return choices.join('/');
 }
 
 QStringList ExtractorArguments(const QString& pageAddress, const QString& format) {
