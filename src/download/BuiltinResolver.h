@@ -23,12 +23,12 @@ inline constexpr const char* kNeedsExtractor =
 
 struct Resolution {
   bool Found = false;
-  ResolverValues Values;   // the media address in MP4 or FLV by its kind, the raw title
-  RequestHeaders Headers;  // for the media address
+  ResolverValues Values;        // the media address in MP4 or FLV by its kind, the raw title
+  RequestHeaders Headers;       // for the media address
   RequestHeaders AudioHeaders;  // for the sound stream (Values.Audio)
-  QString Source;          // "direct", "extractor" or "page"
-  QString Message;         // for the user when nothing was found; empty: the generic one
-  QString Reason;          // what went wrong, for logs
+  QString Source;               // "direct", "extractor" or "page"
+  QString Message;              // for the user when nothing was found; empty: the generic one
+  QString Reason;               // what went wrong, for logs
 };
 
 // Whether the address's path ends in the extension of a media file.

@@ -119,12 +119,10 @@ void DownloadListModel::showProgressBar(int row, qint64 maximum) {
   changed(row);
 }
 
-void DownloadListModel::setProgress(int row, qint64 maximum, qint64 position,
-                                    const QString& text) {
+void DownloadListModel::setProgress(int row, qint64 maximum, qint64 position, const QString& text) {
   if (row < 0 || row >= entries_.size() || !entries_.at(row).ProgressBarShown) return;
   DownloadEntry& e = entries_[row];
-  if (e.ProgressMax == maximum && e.ProgressPosition == position && e.ProgressText == text)
-    return;
+  if (e.ProgressMax == maximum && e.ProgressPosition == position && e.ProgressText == text) return;
   e.ProgressMax = maximum;
   e.ProgressPosition = position;
   e.ProgressText = text;

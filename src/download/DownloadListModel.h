@@ -11,11 +11,11 @@ inline constexpr const char* kDownloadComplete = "Download Complete";
 inline constexpr const char* kDownloadFailed = "Download Failed";
 
 struct DownloadEntry {
-  QString Caption;       // file name: VideoTitle + MediaExtension
-  QString SubItem;       // the media address, "Download Complete" or "Download Failed"
-  QString MediaAddress;  // kept for the tool tip after completion; the picture of two streams
-  QString AudioAddress;  // the sound stream when the video comes as two streams, else empty
-  QString PageAddress;   // what GO resolved, asked again when the media address expired
+  QString Caption;           // file name: VideoTitle + MediaExtension
+  QString SubItem;           // the media address, "Download Complete" or "Download Failed"
+  QString MediaAddress;      // kept for the tool tip after completion; the picture of two streams
+  QString AudioAddress;      // the sound stream when the video comes as two streams, else empty
+  QString PageAddress;       // what GO resolved, asked again when the media address expired
   qint64 AudioSizeHint = 0;  // the sound stream's size as the extractor guessed it, 0: unknown
   // Transfer state kept between tries of the entry.
   QString Target;            // the output file, fixed when the entry first transfers
@@ -55,9 +55,8 @@ class DownloadListModel : public QAbstractTableModel {
   // Index of the first entry that is neither complete nor failed, -1 when none.
   int firstWaiting() const;
 
-  void append(const QString& caption, const QString& mediaAddress,
-              const QString& audioAddress = {}, const QString& pageAddress = {},
-              qint64 audioSizeHint = 0);
+  void append(const QString& caption, const QString& mediaAddress, const QString& audioAddress = {},
+              const QString& pageAddress = {}, qint64 audioSizeHint = 0);
   // The transfer state of an entry, for the queue that runs it.
   DownloadEntry& state(int row) { return entries_[row]; }
   void setMediaAddresses(int row, const QString& mediaAddress, const QString& audioAddress);

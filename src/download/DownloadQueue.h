@@ -45,9 +45,8 @@ class DownloadQueue : public QObject {
   DownloadListModel& model() { return model_; }
   HttpGetFile& transfer() { return transfer_; }
 
-  void Append(const QString& caption, const QString& mediaAddress,
-              const QString& audioAddress = {}, const QString& pageAddress = {},
-              qint64 audioSizeHint = 0);
+  void Append(const QString& caption, const QString& mediaAddress, const QString& audioAddress = {},
+              const QString& pageAddress = {}, qint64 audioSizeHint = 0);
   // Starts the first waiting entry, if any.
   void StartNext();
   // GO's first step: restart a waiting entry when the list has one and nothing runs.

@@ -20,14 +20,9 @@ QString TwoStreamFormat(int maxHeight) {
 }
 
 QStringList ExtractorArguments(const QString& pageAddress, const QString& format) {
-  return {"--no-playlist",
-          "--no-warnings",
-          "--no-progress",
-          "-f",
-          format,
-          "--dump-single-json",
-          "--",
-          pageAddress};
+  return {
+      "--no-playlist", "--no-warnings", "--no-progress", "-f", format, "--dump-single-json", "--",
+      pageAddress};
 }
 
 bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value) {

@@ -17,7 +17,8 @@ QString ConfiguredResolverBase(const QString& iniPath) {
 int ConfiguredMaxHeight(const QString& iniPath) {
   if (iniPath.isEmpty()) return kDefaultMaxHeight;
   bool ok = false;
-  const int h = platform::ReadProfileString(iniPath, "Download", "MaxHeight", {}).trimmed().toInt(&ok);
+  const int h =
+      platform::ReadProfileString(iniPath, "Download", "MaxHeight", {}).trimmed().toInt(&ok);
   return ok && h >= 0 ? h : kDefaultMaxHeight;
 }
 

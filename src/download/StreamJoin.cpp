@@ -27,9 +27,9 @@ QStringList WorkFiles(const QString& target) {
 QStringList JoinArguments(const QString& video, const QString& audio, const QString& output) {
   // "-f mp4": the work file's name says nothing of its format. "file:" keeps a name that
   // looks like a protocol or an option from being read as one.
-  return {"-hide_banner", "-nostdin", "-y",   "-i",   "file:" + video, "-i",
-          "file:" + audio, "-map",    "0:v:0", "-map", "1:a:0",          "-c",
-          "copy",          "-movflags", "+faststart", "-f", "mp4",      "file:" + output};
+  return {"-hide_banner",  "-nostdin",  "-y",         "-i",   "file:" + video, "-i",
+          "file:" + audio, "-map",      "0:v:0",      "-map", "1:a:0",         "-c",
+          "copy",          "-movflags", "+faststart", "-f",   "mp4",           "file:" + output};
 }
 
 StreamJoin::StreamJoin(QObject* parent) : QObject(parent) {}
@@ -44,15 +44,15 @@ void StreamJoin::start(const QString& target, const QString& program) {
   const QString joined = WorkFile(target, "joined");
   QFile::remove(joined);
   const QString exe = program.isEmpty() ? platform::LocateTool(platform::kCoreTool) : program;
-  process_ = exe.isEmpty() ? nullptr
-                           : platform::ProcessTracker::instance().start(
-                                 exe, JoinArguments(WorkFile(target, "video"),
-                                                    WorkFile(target, "audio"), joined),
-                                 {}, true);
+  process_ =
+      exe.isEmpty()
+          ? nullptr
+          : platform::ProcessTracker::instance().start(
+                exe, JoinArguments(WorkFile(target, "video"), WorkFile(target, "audio"), joined),
+                {}, true);
   if (!process_) {
     QMetaObject::invokeMethod(
-        this, [this] { end(false, "The transcoder could not be started."); },
-        Qt::QueuedConnection);
+        this, [this] { end(false, "The transcoder could not be started."); }, Qt::QueuedConnection);
     return;
   }
   auto collect = [this] {

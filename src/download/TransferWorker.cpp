@@ -261,9 +261,9 @@ bool TransferWorker::acceptPartial(const QByteArray& contentRange, const QByteAr
   const QByteArray spec = contentRange.trimmed();
   const qsizetype dash = spec.indexOf('-');
   bool numeric = false;
-  const qint64 first =
-      spec.startsWith("bytes ") && dash > 6 ? spec.mid(6, dash - 6).trimmed().toLongLong(&numeric)
-                                            : -1;
+  const qint64 first = spec.startsWith("bytes ") && dash > 6
+                           ? spec.mid(6, dash - 6).trimmed().toLongLong(&numeric)
+                           : -1;
   const bool changed = isStrongETag(validator_) && !etag.isEmpty() && etag != validator_;
   if (!numeric || first != offset_ || changed) {
     restartFromZero();

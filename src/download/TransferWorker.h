@@ -60,8 +60,8 @@ class TransferWorker : public QObject {
   int redirects_ = 0;
   quint64 serial_ = 0;
   qint64 received_ = 0;
-  qint64 total_ = -1;  // the announced length, -1 before the head or when none
-  qint64 offset_ = 0;  // where this request continues the file (Range), 0: from the start
+  qint64 total_ = -1;     // the announced length, -1 before the head or when none
+  qint64 offset_ = 0;     // where this request continues the file (Range), 0: from the start
   qint64 bodyBytes_ = 0;  // body bytes of this request
   int status_ = 0;        // the last answer's status, 0 before one
   QByteArray validator_;  // strong ETag, else Last-Modified, of the file's first answer

@@ -37,9 +37,11 @@ QStringList linesOf(const QString& path) {
 
 // The Download panel without widgets, resolving through the built-in resolver.
 struct Rig {
-  explicit Rig(QString out, QString join = {}) : outDir(std::move(out)), joinProgram(std::move(join)) {
+  explicit Rig(QString out, QString join = {})
+      : outDir(std::move(out)), joinProgram(std::move(join)) {
     transfer.setTimers(rktest::ManualTimers());
-    transfer.setHeaderLookup([this](const QString& url) { return choice.builtin().HeadersFor(url); });
+    transfer.setHeaderLookup(
+        [this](const QString& url) { return choice.builtin().HeadersFor(url); });
   }
   QString outDir;
   QString joinProgram;
@@ -127,8 +129,8 @@ void TestDownloadHq::standInExtractor(const QByteArray& json) {
   text.replace("@", server_->base().toUtf8());
   qputenv("RK_EXTRACTOR",
           rktest::writeScript("extractor", "#!/bin/sh\necho run >> '" + home + "/runs'\n" +
-                                               "n=$(wc -l < '" + home + "/runs')\n" +
-                                               "echo '" + text + "' | sed \"s/#N#/$n/g\"\n")
+                                               "n=$(wc -l < '" + home + "/runs')\n" + "echo '" +
+                                               text + "' | sed \"s/#N#/$n/g\"\n")
               .toUtf8());
 }
 

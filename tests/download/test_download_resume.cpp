@@ -95,9 +95,8 @@ void TestDownloadResume::init() {
   if (QTest::currentDataTag()) out_ += QString(QTest::currentDataTag()).replace(' ', '_') + "/";
   QDir(out_).removeRecursively();
   QDir().mkpath(out_);
-  server_ = std::make_unique<LocalHttpServer>([this](const HttpRequest& r) {
-    return answer_(r, int(server_->requests().size()) - 1);
-  });
+  server_ = std::make_unique<LocalHttpServer>(
+      [this](const HttpRequest& r) { return answer_(r, int(server_->requests().size()) - 1); });
 }
 
 void TestDownloadResume::cleanup() { server_->dropStalled(); }

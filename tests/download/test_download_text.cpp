@@ -222,14 +222,14 @@ void TestDownloadText::progressText_data() {
       << qint64(0) << qint64(1000001) << 1e6 << "0%" + d + "1.0 MB/s" + d + "0:02 left";
   QTest::newRow("hours") << qint64(0) << qint64(10000000000) << 1e6
                          << "0%" + d + "1.0 MB/s" + d + "2:46:40 left";
-  QTest::newRow("no speed yet: no time left") << qint64(500) << qint64(1000) << 0.0
-                                              << "50%" + d + "0 B/s";
+  QTest::newRow("no speed yet: no time left")
+      << qint64(500) << qint64(1000) << 0.0 << "50%" + d + "0 B/s";
   QTest::newRow("whole") << qint64(5000) << qint64(5000) << 5e6
                          << "100%" + d + "5.0 MB/s" + d + "0:00 left";
   QTest::newRow("more than announced stays at 100%")
       << qint64(6000) << qint64(5000) << 5e6 << "100%" + d + "5.0 MB/s" + d + "0:00 left";
-  QTest::newRow("percent is not rounded up") << qint64(999) << qint64(1000) << 1.0
-                                             << "99%" + d + "1 B/s" + d + "0:01 left";
+  QTest::newRow("percent is not rounded up")
+      << qint64(999) << qint64(1000) << 1.0 << "99%" + d + "1 B/s" + d + "0:01 left";
   QTest::newRow("no announced length: bytes and speed")
       << qint64(12345678) << qint64(0) << 2.4e6 << "12.3 MB" + d + "2.4 MB/s";
   QTest::newRow("kilobytes, whole from 100 on")
