@@ -78,6 +78,12 @@ bool hasCodec(const QJsonObject& info, const char* key) {
   return !codec.isEmpty() && codec != "none";
 }
 
+// A size the extractor names; 0 when missing or not a plausible byte count.
+qint64 sizeOf(const QJsonObject& info, const char* key) {
+  const double size = info.value(key).toDouble();
+  return size > 0 && size < 1e15 ? qint64(size) : 0;
+}
+
 }  // namespace
 
 ExtractorResult ParseExtractorOutput(const QByteArray& output) {
@@ -119,8 +125,8 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
     r.Title = info.value("title").toString();
     r.Headers = headersOf(video);
     r.AudioHeaders = headersOf(audio);
-    r.AudioSize = qint64(audio.value("filesize").toDouble());
-    if (r.AudioSize <= 0) r.AudioSize = qint64(audio.value("filesize_approx").toDouble());
+    r.AudioSize = sizeOf(audio, "filesize");
+    if (r.AudioSize <= 0) r.AudioSize = sizeOf(audio, "filesize_approx");
     return r;
   }
   const QString address = streamAddress(info);

@@ -87,6 +87,7 @@ class TestDownloadHq : public QObject {
   void init();
   void twoStreamsJoined();
   void failedJoinLeavesNothing();
+  void cancelDuringSoundRemovesBothStreams();
   void expiredAddress_data();
   void expiredAddress();
 
@@ -208,6 +209,32 @@ void TestDownloadHq::failedJoinLeavesNothing() {
                               "joined."),
            qPrintable(message));
   QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestDownloadHq::cancelDuringSoundRemovesBothStreams() {
+  const QByteArray sound = readFile(clips_ + "/sound.m4a");
+  answers_["/v.mp4"] = HttpResponse{200, readFile(clips_ + "/picture.mp4")};
+  HttpResponse slow{200, sound.left(1000)};
+  slow.announcedLength = sound.size();
+  slow.stall = true;
+  answers_["/a.m4a"] = slow;
+  standInExtractor(R"({"title":"Cancelled","requested_formats":[)"
+                   R"({"url":"@v.mp4","vcodec":"avc1","acodec":"none"},)"
+                   R"({"url":"@a.m4a","vcodec":"none","acodec":"mp4a"}]})");
+  Rig rig(out_);
+  QCOMPARE(rig.flow.Go(page()), QString());
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "audio")),
+                           kWait);
+  QVERIFY(QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "video")));
+  rig.queue.CancelDownload();
+  server_->sendMore(sound.mid(1000, 1000));
+  QTRY_VERIFY_WITH_TIMEOUT(rktest::manual(rig.queue.Timer12()).isActive(), kWait);
+  QVERIFY(rktest::manual(rig.queue.Timer12()).tick());
+  QVERIFY(!rig.state.DownloadBusy);
+  QVERIFY(rig.entry(0).waiting());
+  QVERIFY(rig.prompts.messages.isEmpty());
+  QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList());
+  server_->dropStalled();
 }
 
 void TestDownloadHq::expiredAddress_data() {
