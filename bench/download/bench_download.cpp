@@ -1,5 +1,6 @@
 // Downloads one large body from a local server through the download queue and its transfer
-// component, and the same body with curl, and prints throughput and peak memory of both.
+// component, and the same body with curl, and prints throughput and peak memory of both; then
+// the body once more with the connection dropped at half, continued by the transfer's next try.
 //   bench_download [--mib N] [--dir FOLDER] [--rounds N]
 // The target files go into FOLDER (default: a temporary folder) and are removed afterwards.
 #include <sys/resource.h>
@@ -23,10 +24,14 @@ long peakKiB(int who) {
   return usage.ru_maxrss;
 }
 
-// Seconds for one transfer through the queue, or -1 when it did not complete.
-double transferOnce(const QString& url, const QString& file) {
+// Seconds for one transfer through the queue, or -1 when it did not complete. The wait before
+// a try after a drop (1 s) is policy, not cost: it is left out (the timer fires at once).
+double transferOnce(const QString& url, const QString& file, int* retries = nullptr) {
   shell::WindowState state;
   download::HttpGetFile transfer;
+  transfer.setTimers([](int) -> std::unique_ptr<platform::Timer> {
+    return std::make_unique<platform::QtTimer>(0);
+  });
   download::QueueHooks hooks;
   hooks.outputFolder = [&] { return QFileInfo(file).absolutePath() + "/"; };
   download::DownloadQueue queue(state, transfer, platform::QtTimers(), hooks);
@@ -46,7 +51,8 @@ double transferOnce(const QString& url, const QString& file) {
   queue.StartNext();
   loop.exec();
   const double seconds = clock.nsecsElapsed() / 1e9;
-  if (file != "/dev/null") QFile::remove(file);
+  if (retries) *retries = transfer.retries();
+  QFile::remove(file);
   return ok ? seconds : -1;
 }
 
@@ -80,7 +86,6 @@ int main(int argc, char** argv) {
   QCommandLineParser args;
   args.addOption({"mib", "Body size in MiB.", "N", "1024"});
   args.addOption({"dir", "Folder for the downloaded files.", "FOLDER"});
-  args.addOption({"null", "Write both bodies to /dev/null instead of files."});
   args.addOption({"rounds", "Transfers of each kind; the best counts.", "N", "3"});
   args.addHelpOption();
   args.process(app);
@@ -88,10 +93,8 @@ int main(int argc, char** argv) {
   const int rounds = qMax(1, args.value("rounds").toInt());
   QTemporaryDir temp;
   const QString dir = args.isSet("dir") ? args.value("dir") : temp.path();
-  const bool toNull = args.isSet("null");
-  auto target = [&](const QString& name) {
-    return toNull ? QString("/dev/null") : dir + "/" + name;
-  };
+  // Files, not /dev/null: a transfer writes a work file beside its output and renames it.
+  auto target = [&](const QString& name) { return dir + "/" + name; };
 
   QProcess server;
   server.start("python3", {QString(RK_BENCH_DIR) + "/serve_body.py"});
@@ -131,12 +134,9 @@ int main(int argc, char** argv) {
     ours = qMin(ours, o);
   }
   const long oursPeak = peakKiB(RUSAGE_SELF);
-  server.kill();
-  server.waitForFinished();
 
   const double mib = double(bytes) / (1 << 20);
-  std::printf("body: %.0f MiB, best of %d, written to %s\n", mib, rounds,
-              toNull ? "/dev/null" : qPrintable(dir));
+  std::printf("body: %.0f MiB, best of %d, written to %s\n", mib, rounds, qPrintable(dir));
   std::printf("%-22s %10s %12s %14s\n", "", "seconds", "MiB/s", "peak RSS MiB");
   std::printf("%-22s %10.3f %12.1f %14.1f\n", "HttpGetFile + queue", ours, mib / ours,
               oursPeak / 1024.0);
@@ -144,5 +144,27 @@ int main(int argc, char** argv) {
   std::printf("throughput ratio: %.1f%% of curl (target: at least 90%%)\n", 100.0 * theirs / ours);
   std::printf("peak RSS after a 16 MiB transfer: %.1f MiB; after %.0f MiB: %.1f MiB\n",
               baseline / 1024.0, mib, oursPeak / 1024.0);
+
+  // The same body with one drop at half: the next try continues from there.
+  double dropped = 1e300;
+  const QString dropUrl = url + "?drop=" + QString::number(bytes / 2);
+  for (int i = 0; i < rounds; ++i) {
+    int retries = 0;
+    const double d = transferOnce(dropUrl, target("dropped.bin"), &retries);
+    if (d < 0 || retries != 1) {
+      std::fprintf(stderr, "the transfer with a drop failed (%d tries after the first)\n", retries);
+      server.kill();
+      server.waitForFinished();
+      return 1;
+    }
+    dropped = qMin(dropped, d);
+  }
+  const long droppedPeak = peakKiB(RUSAGE_SELF);
+  server.kill();
+  server.waitForFinished();
+  std::printf(
+      "with one drop at half: %.3f s, %.2fx the time without (target: at most 1.1x; the "
+      "1 s wait before the try left out); peak RSS %.1f MiB\n",
+      dropped, dropped / ours, droppedPeak / 1024.0);
   return 0;
 }

@@ -9,6 +9,10 @@ struct ResolverValues {
   QString MP4;
   QString FLV;
   QString Title;
+  // The sound-only stream when the MP4 address is a picture-only stream (built-in resolver
+  // only: the reply grammar has no room for it), and its size when known.
+  QString Audio;
+  qint64 AudioSize = 0;
   QString ReplyText;  // the reply as the resolver gave it (or as it would read in the reply form)
 };
 

@@ -134,6 +134,7 @@ class ResolveJob : public QObject {
     auto* run =
         new ExtractorRun(command.Program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
     run->setLeadingArguments(command.LeadingArguments);
+    if (owner_.twoStreams_) run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
       if (r.Ok) {
@@ -142,7 +143,10 @@ class ResolveJob : public QObject {
         res.Source = "extractor";
         (isFlv(r.Extension) ? res.Values.FLV : res.Values.MP4) = r.MediaAddress;
         res.Values.Title = r.Title;
+        res.Values.Audio = r.AudioAddress;
+        res.Values.AudioSize = r.AudioSize;
         res.Headers = r.Headers;
+        res.AudioHeaders = r.AudioHeaders;
         finish(res);
         return;
       }
@@ -195,6 +199,7 @@ class ResolveJob : public QObject {
     if (res.Found) {
       res.Values.ReplyText = FormatResolverReply(res.Values);
       owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers);
+      owner_.remember(res.Values.Audio, res.AudioHeaders);
     }
     if (reply_) {
       reply_->disconnect(this);

@@ -25,6 +25,7 @@ struct Resolution {
   bool Found = false;
   ResolverValues Values;        // the media address in MP4 or FLV by its kind, the raw title
   RequestHeaders Headers;       // for the media address
+  RequestHeaders AudioHeaders;  // for the sound stream (Values.Audio)
   QString Source;               // "direct", "extractor" or "page"
   QString Message;              // for the user when nothing was found; empty: the generic one
   QString Reason;               // what went wrong, for logs
@@ -47,6 +48,12 @@ class BuiltinResolver : public QObject, public AddressResolver {
   void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
   void setExtractorTimeout(int ms) { extractorTimeoutMs_ = ms; }
   int extractorTimeout() const { return extractorTimeoutMs_; }
+  // Two streams (picture and sound) may answer, the picture up to `maxHeight` lines (0: no
+  // limit). Off: one progressive file, as the resolver service's reply can carry only one.
+  void setTwoStreams(bool on, int maxHeight = kDefaultMaxHeight) {
+    twoStreams_ = on;
+    maxHeight_ = maxHeight;
+  }
   // Bytes of a page that are read; the rest is not fetched.
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
 
@@ -73,6 +80,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
   int readTimeoutMs_ = 30000;
   int extractorTimeoutMs_ = 30000;
   qint64 pageLimit_ = kDefaultPageLimit;
+  bool twoStreams_ = false;
+  int maxHeight_ = kDefaultMaxHeight;
   QHash<QString, RequestHeaders> headers_;
   QStringList headerOrder_;  // oldest first, so the table stays small
   bool lastExtractorError_ = false;

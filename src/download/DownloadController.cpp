@@ -46,6 +46,10 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   hooks.transferFailed = [this](const QString& caption, const QString& reason) {
     prompts_->ShowMessage(TransferFailedMessage(caption, reason));
   };
+  // An expired media address: the entry's page address is resolved once more.
+  hooks.resolveAgain = [this](const QString& page, QueueHooks::Resolved done) {
+    resolver_.ResolveAgain(page, std::move(done));
+  };
   queue_ = std::make_unique<DownloadQueue>(host_.state(), transfer_,
                                            options.timers ? options.timers : platform::QtTimers(),
                                            std::move(hooks));

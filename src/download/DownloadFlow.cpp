@@ -42,7 +42,8 @@ QString DownloadFlow::Go(const QString& addressText) {
       !prompts_.Confirm("File with name " + fileName + " already exists! Overwrite?"))
     return {};
 
-  queue_.Append(fileName, resolved_.MediaAddress);
+  queue_.Append(fileName, resolved_.MediaAddress, resolved_.AudioAddress, addressText,
+                resolved_.AudioSize);
   if (!queue_.Busy()) queue_.StartNext();
   return {};
 }

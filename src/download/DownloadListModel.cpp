@@ -16,6 +16,9 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
   const bool progressCell = index.column() == 1;
   switch (role) {
     case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      // The bar's text stands in for the address while the entry transfers.
+      if (progressCell && e.ProgressBarShown) return e.ProgressText;
       return progressCell ? e.SubItem : e.Caption;
     case Qt::ToolTipRole:
       return progressCell ? e.MediaAddress : e.Caption;
@@ -41,11 +44,30 @@ int DownloadListModel::firstWaiting() const {
   return -1;
 }
 
-void DownloadListModel::append(const QString& caption, const QString& mediaAddress) {
+void DownloadListModel::append(const QString& caption, const QString& mediaAddress,
+                               const QString& audioAddress, const QString& pageAddress,
+                               qint64 audioSizeHint) {
   const int row = int(entries_.size());
   beginInsertRows({}, row, row);
-  entries_.push_back({caption, mediaAddress, mediaAddress});
+  DownloadEntry e;
+  e.Caption = caption;
+  e.SubItem = mediaAddress;
+  e.MediaAddress = mediaAddress;
+  e.AudioAddress = audioAddress;
+  e.PageAddress = pageAddress;
+  e.AudioSizeHint = audioSizeHint;
+  entries_.push_back(e);
   endInsertRows();
+}
+
+void DownloadListModel::setMediaAddresses(int row, const QString& mediaAddress,
+                                          const QString& audioAddress) {
+  if (row < 0 || row >= entries_.size()) return;
+  DownloadEntry& e = entries_[row];
+  if (e.SubItem == e.MediaAddress) e.SubItem = mediaAddress;
+  e.MediaAddress = mediaAddress;
+  e.AudioAddress = audioAddress;
+  changed(row);
 }
 
 void DownloadListModel::remove(int row) {
@@ -93,15 +115,17 @@ void DownloadListModel::showProgressBar(int row, qint64 maximum) {
   e.ProgressBarShown = true;
   e.ProgressMax = maximum;
   e.ProgressPosition = 0;
+  e.ProgressText.clear();
   changed(row);
 }
 
-void DownloadListModel::setProgress(int row, qint64 maximum, qint64 position) {
+void DownloadListModel::setProgress(int row, qint64 maximum, qint64 position, const QString& text) {
   if (row < 0 || row >= entries_.size() || !entries_.at(row).ProgressBarShown) return;
   DownloadEntry& e = entries_[row];
-  if (e.ProgressMax == maximum && e.ProgressPosition == position) return;
+  if (e.ProgressMax == maximum && e.ProgressPosition == position && e.ProgressText == text) return;
   e.ProgressMax = maximum;
   e.ProgressPosition = position;
+  e.ProgressText = text;
   changed(row);
 }
 
@@ -111,6 +135,7 @@ void DownloadListModel::freeProgressBar(int row) {
   e.ProgressBarShown = false;
   e.ProgressMax = 0;
   e.ProgressPosition = 0;
+  e.ProgressText.clear();
   changed(row);
 }
 

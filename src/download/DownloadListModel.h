@@ -11,9 +11,20 @@ inline constexpr const char* kDownloadComplete = "Download Complete";
 inline constexpr const char* kDownloadFailed = "Download Failed";
 
 struct DownloadEntry {
-  QString Caption;       // file name: VideoTitle + MediaExtension
-  QString SubItem;       // the media address, "Download Complete" or "Download Failed"
-  QString MediaAddress;  // kept for the tool tip after completion
+  QString Caption;           // file name: VideoTitle + MediaExtension
+  QString SubItem;           // the media address, "Download Complete" or "Download Failed"
+  QString MediaAddress;      // kept for the tool tip after completion; the picture of two streams
+  QString AudioAddress;      // the sound stream when the video comes as two streams, else empty
+  QString PageAddress;       // what GO resolved, asked again when the media address expired
+  qint64 AudioSizeHint = 0;  // the sound stream's size as the extractor guessed it, 0: unknown
+  // Transfer state kept between tries of the entry.
+  QString Target;            // the output file, fixed when the entry first transfers
+  int Stage = 0;             // 0: the (picture) stream, 1: the sound stream, 2: the join
+  qint64 VideoSize = 0;      // the picture stream's size once it is whole
+  QByteArray Validators[2];  // continue the stream files of stages 0 and 1
+  bool Reresolved = false;   // its page address was resolved again in this try
+  QString ProgressText;      // over the bar: "37% · 2.4 MB/s · 0:42 left"
+  bool twoStreams() const { return !AudioAddress.isEmpty(); }
   // Its transfer failed: the queue passes it by until the user asks for another try.
   bool Failed = false;
   bool ProgressBarShown = false;
@@ -44,7 +55,11 @@ class DownloadListModel : public QAbstractTableModel {
   // Index of the first entry that is neither complete nor failed, -1 when none.
   int firstWaiting() const;
 
-  void append(const QString& caption, const QString& mediaAddress);
+  void append(const QString& caption, const QString& mediaAddress, const QString& audioAddress = {},
+              const QString& pageAddress = {}, qint64 audioSizeHint = 0);
+  // The transfer state of an entry, for the queue that runs it.
+  DownloadEntry& state(int row) { return entries_[row]; }
+  void setMediaAddresses(int row, const QString& mediaAddress, const QString& audioAddress);
   void remove(int row);
   void clear();
   void setComplete(int row);
@@ -52,7 +67,7 @@ class DownloadListModel : public QAbstractTableModel {
   // Failed entries wait again, showing their media address. False when there were none.
   bool retryFailed();
   void showProgressBar(int row, qint64 maximum);
-  void setProgress(int row, qint64 maximum, qint64 position);
+  void setProgress(int row, qint64 maximum, qint64 position, const QString& text = {});
   void freeProgressBar(int row);
 
  private:

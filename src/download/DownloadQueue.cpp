@@ -1,8 +1,21 @@
 #include "download/DownloadQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <filesystem>
 
 namespace download {
+namespace {
+
+// Work file of the stream that transfers at `stage`.
+QString streamFile(const DownloadEntry& e, int stage) {
+  if (!e.twoStreams()) return WorkFile(e.Target, "part");
+  return WorkFile(e.Target, stage == 1 ? "audio" : "video");
+}
+
+bool expired(int status) { return status == 403 || status == 410; }
+
+}  // namespace
 
 DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
                              platform::TimerFactory timers, QueueHooks hooks, QObject* parent)
@@ -14,23 +27,54 @@ DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
       timer10_(timers(kNextStartInterval)),
       timer11_(timers(kCancelNoticeDelay)),
       timer12_(timers(kCancelCleanupDelay)) {
+  clock_.start();
+  if (!hooks_.clockMs) hooks_.clockMs = [this] { return clock_.elapsed(); };
   timer10_->setOnTimeout([this] { Timer10Timer(); });
   timer11_->setOnTimeout([this] { Timer11Timer(); });
   timer12_->setOnTimeout([this] { Timer12Timer(); });
   connect(&transfer_, &HttpGetFile::progress, this, &DownloadQueue::HTTPGetFileProgress);
   connect(&transfer_, &HttpGetFile::doneFile, this, &DownloadQueue::HTTPGetFileDoneFile);
   connect(&transfer_, &HttpGetFile::failed, this, &DownloadQueue::HTTPGetFileFailed);
+  connect(&transfer_, &HttpGetFile::retrying, this, &DownloadQueue::HTTPGetFileRetrying);
+  connect(&join_, &StreamJoin::finished, this, &DownloadQueue::JoinFinished);
 }
 
-void DownloadQueue::Append(const QString& caption, const QString& mediaAddress) {
-  model_.append(caption, mediaAddress);
+void DownloadQueue::Append(const QString& caption, const QString& mediaAddress,
+                           const QString& audioAddress, const QString& pageAddress,
+                           qint64 audioSizeHint) {
+  model_.append(caption, mediaAddress, audioAddress, pageAddress, audioSizeHint);
 }
 
+// Points the transfer at the entry's current stream. An entry that kept work files from an
+// earlier try keeps its output file and continues them; otherwise the output folder in force
+// now decides.
 void DownloadQueue::prepare(int row) {
-  const DownloadEntry& e = model_.entry(row);
-  transfer_.setURL(e.MediaAddress);
-  transfer_.setFileName(hooks_.outputFolder() + e.Caption);
+  DownloadEntry& e = model_.state(row);
+  const bool kept = e.Stage > 0 || !e.Validators[0].isEmpty();
+  if (e.Target.isEmpty() || !kept) e.Target = hooks_.outputFolder() + e.Caption;
+  const int stage = qMin(e.Stage, 1);
+  transfer_.setURL(stage == 1 ? e.AudioAddress : e.MediaAddress);
+  transfer_.setFileName(streamFile(e, stage));
+  transfer_.setResumeValidator(e.Validators[stage]);
   currentTransferIndex_ = row;
+}
+
+// A new try of the prepared entry.
+void DownloadQueue::begin() {
+  state_.DownloadBusy = true;
+  progressBarShown_ = false;
+  downloadCancelRequested_ = false;
+  speed_.reset();
+  if (currentTransferIndex_ < model_.count()) {
+    DownloadEntry& e = model_.state(currentTransferIndex_);
+    e.Reresolved = false;
+    // A join that failed or was stopped left nothing to join: both streams again.
+    if (e.Stage == 2) {
+      e.Stage = 0;
+      prepare(currentTransferIndex_);
+    }
+  }
+  transfer_.start();
 }
 
 void DownloadQueue::StartNext() {
@@ -39,11 +83,8 @@ void DownloadQueue::StartNext() {
   // A start now replaces the one pending after a completion; that one would start this
   // transfer's file a second time.
   timer10_->stop();
-  state_.DownloadBusy = true;
-  progressBarShown_ = false;
-  downloadCancelRequested_ = false;
   prepare(row);
-  transfer_.start();
+  begin();
 }
 
 void DownloadQueue::RestartWaiting() {
@@ -53,20 +94,29 @@ void DownloadQueue::RestartWaiting() {
 bool DownloadQueue::RetryFailed() { return model_.retryFailed(); }
 
 void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
+  const int row = currentTransferIndex_;
+  if (row < 0 || row >= model_.count()) return;
+  const DownloadEntry& e = model_.entry(row);
+  // Two streams make one bar over the sum of their sizes.
+  qint64 total = totalSize;
+  qint64 done = received;
+  if (e.twoStreams() && e.Stage == 0) {
+    total = totalSize + e.AudioSizeHint;
+  } else if (e.twoStreams()) {
+    total = e.VideoSize + totalSize;
+    done = e.VideoSize + received;
+  }
+  speed_.add(hooks_.clockMs(), done);
   if (!progressBarShown_) {
     // The entry prepared for this transfer: a failed entry before it that was set waiting
     // again meanwhile must not take its bar.
-    const int row = currentTransferIndex_;
-    if (row < 0 || row >= model_.count()) return;
-    model_.showProgressBar(row, totalSize);
+    model_.showProgressBar(row, total);
     progressBarShown_ = true;
     timer11_->start();
     return;
   }
-  if (currentTransferIndex_ >= model_.count()) return;
-  const DownloadEntry& e = model_.entry(currentTransferIndex_);
-  const qint64 position = e.ProgressPosition < totalSize ? qMin(received, totalSize) : totalSize;
-  model_.setProgress(currentTransferIndex_, totalSize, position);
+  const qint64 position = e.ProgressPosition < total ? qMin(done, total) : total;
+  model_.setProgress(row, total, position, ProgressText(done, total, speed_.bytesPerSecond()));
   if (downloadCancelRequested_) {
     transfer_.abort();
     timer12_->start();
@@ -74,14 +124,64 @@ void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
 }
 
 void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize) {
-  Q_UNUSED(fileName);
-  Q_UNUSED(fileSize);
+  const int row = currentTransferIndex_;
+  if (row < 0 || row >= model_.count()) return;
+  DownloadEntry& e = model_.state(row);
+  if (e.twoStreams() && e.Stage == 0) {
+    // The picture is whole: its sound follows at once, under the same bar.
+    e.VideoSize = fileSize;
+    e.Stage = 1;
+    prepare(row);
+    transfer_.start();
+    return;
+  }
+  if (e.twoStreams()) {
+    e.Stage = 2;
+    model_.setProgress(row, qMax<qint64>(1, e.ProgressMax), qMax<qint64>(1, e.ProgressMax),
+                       QString::fromUtf8(kJoiningText));
+    join_.start(e.Target, hooks_.joinProgram);
+    return;
+  }
+  std::error_code error;
+  std::filesystem::rename(QFile::encodeName(fileName).toStdString(),
+                          QFile::encodeName(e.Target).toStdString(), error);
+  if (error) {
+    fail("Cannot write the file (" + QString::fromStdString(error.message()) + ").");
+    return;
+  }
+  complete();
+}
+
+void DownloadQueue::JoinFinished(bool ok, const QString& reason) {
+  const int row = currentTransferIndex_;
+  if (row >= model_.count()) return;
+  if (!ok) {
+    // Nothing of a failed join is worth keeping: the next try fetches both streams anew.
+    removeWorkFiles(row);
+    DownloadEntry& e = model_.state(row);
+    e.Stage = 0;
+    e.Validators[0].clear();
+    e.Validators[1].clear();
+    fail("The video and its sound could not be joined. " + reason);
+    return;
+  }
+  removeWorkFiles(row);
+  complete();
+}
+
+void DownloadQueue::complete() {
   // A cancel that came too late must not delete the finished file, and the notice must not
   // appear after the transfer it belongs to.
   timer11_->stop();
   timer12_->stop();
   progressBarShown_ = false;
   state_.DownloadBusy = false;
+  if (currentTransferIndex_ < model_.count()) {
+    DownloadEntry& e = model_.state(currentTransferIndex_);
+    e.Stage = 0;
+    e.Validators[0].clear();
+    e.Validators[1].clear();
+  }
   model_.freeProgressBar(currentTransferIndex_);
   model_.setComplete(currentTransferIndex_);
   setCancelNoticeVisible(false);
@@ -96,15 +196,66 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
   // An abort is ours: the cancel clean-up (Timer12) or a removal deals with it.
   if (aborted) return;
   const int row = currentTransferIndex_;
-  const bool cancelled = downloadCancelRequested_;
+  if (downloadCancelRequested_ || row >= model_.count()) {
+    // The user cancelled it: the connection's later end is no failure, the entry just waits.
+    timer11_->stop();
+    timer12_->stop();
+    endTransferWithoutFile();
+    setCancelNoticeVisible(false);
+    return;
+  }
+  DownloadEntry& e = model_.state(row);
+  // A media address refused before its first byte has most likely expired: the page address
+  // is resolved once more and the transfer goes on from the new address.
+  if (expired(transfer_.LastStatus()) && !transfer_.LastGotBody() && !e.Reresolved &&
+      !e.PageAddress.isEmpty() && hooks_.resolveAgain) {
+    e.Reresolved = true;
+    e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
+    const quint64 serial = ++resolveSerial_;
+    hooks_.resolveAgain(e.PageAddress, [this, row, serial, reason](bool ok, const QString& media,
+                                                                   const QString& audio) {
+      if (serial != resolveSerial_ || !state_.DownloadBusy || row >= model_.count()) return;
+      if (!ok || media.isEmpty() || downloadCancelRequested_) {
+        if (downloadCancelRequested_)
+          endTransferWithoutFile();
+        else
+          fail(reason);
+        return;
+      }
+      const DownloadEntry& entry = model_.entry(row);
+      // The stream already whole stays; a video that lost its second stream starts over.
+      if (entry.twoStreams() != !audio.isEmpty()) {
+        removeWorkFiles(row);
+        model_.state(row).Stage = 0;
+        model_.state(row).Validators[0].clear();
+        model_.state(row).Validators[1].clear();
+      }
+      model_.setMediaAddresses(row, media, audio);
+      prepare(row);
+      transfer_.start();
+    });
+    return;
+  }
+  e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
+  fail(reason);
+}
+
+// The entry ends as a failed transfer; its work files stay when they can be continued.
+void DownloadQueue::fail(const QString& reason) {
+  const int row = currentTransferIndex_;
   timer11_->stop();
   timer12_->stop();
-  endTransferWithoutFile();
+  model_.freeProgressBar(row);
+  state_.DownloadBusy = false;
+  progressBarShown_ = false;
+  downloadCancelRequested_ = false;
   setCancelNoticeVisible(false);
-  // The user cancelled it: the connection's later end is no failure, the entry just waits.
-  if (cancelled || row >= model_.count()) return;
+  if (row >= model_.count()) return;
+  DownloadEntry& e = model_.state(row);
+  const int stage = qMin(e.Stage, 1);
+  if (e.Validators[stage].isEmpty()) QFile::remove(streamFile(e, stage));
   // A failed entry must not hold up the ones after it, nor fail again at every GO.
-  const QString caption = model_.entry(row).Caption;
+  const QString caption = e.Caption;
   model_.setFailed(row);
   const int next = model_.firstWaiting();
   if (next >= 0) {
@@ -114,13 +265,21 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
   if (hooks_.transferFailed) hooks_.transferFailed(caption, reason);
 }
 
+// A passing failure before the next try: a cancel the user asked for ends the transfer here
+// instead of waiting for a report of the next try.
+void DownloadQueue::HTTPGetFileRetrying() {
+  if (!downloadCancelRequested_) return;
+  transfer_.abort();
+  timer11_->stop();
+  timer12_->stop();
+  endTransferWithoutFile();
+  setCancelNoticeVisible(false);
+}
+
 void DownloadQueue::Timer10Timer() {
   timer10_->stop();
   if (hooks_.switchToDownload) hooks_.switchToDownload();
-  state_.DownloadBusy = true;
-  progressBarShown_ = false;
-  downloadCancelRequested_ = false;
-  transfer_.start();
+  begin();
 }
 
 void DownloadQueue::Timer11Timer() {
@@ -133,20 +292,38 @@ void DownloadQueue::Timer12Timer() {
   endTransferWithoutFile();
 }
 
-// The entry's transfer ends without a partial file. Only the file this transfer created goes:
-// a file of the same name that it never opened (an earlier entry's) stays.
+// The entry's transfer ends without a file: its work files go, and a later try starts over.
 void DownloadQueue::endTransferWithoutFile() {
+  ++resolveSerial_;
+  join_.stop();
   model_.freeProgressBar(currentTransferIndex_);
-  const QString created = transfer_.CreatedFile();
-  if (!created.isEmpty()) QFile::remove(created);
+  removeWorkFiles(currentTransferIndex_);
+  if (currentTransferIndex_ < model_.count()) {
+    DownloadEntry& e = model_.state(currentTransferIndex_);
+    e.Stage = 0;
+    e.Validators[0].clear();
+    e.Validators[1].clear();
+  }
   state_.DownloadBusy = false;
   progressBarShown_ = false;
   downloadCancelRequested_ = false;
 }
 
+void DownloadQueue::removeWorkFiles(int row) {
+  if (row < 0 || row >= model_.count()) return;
+  const QString target = model_.entry(row).Target;
+  if (target.isEmpty()) return;
+  for (const QString& file : WorkFiles(target)) QFile::remove(file);
+}
+
 void DownloadQueue::CancelDownload() {
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = true;
+  // The join reports no progress: it is stopped at once, cleaned up one tick later.
+  if (join_.isRunning()) {
+    join_.stop();
+    timer12_->start();
+  }
 }
 
 bool DownloadQueue::MenuEnabled() const { return !state_.DownloadBusy; }
@@ -156,6 +333,7 @@ bool DownloadQueue::RemoveURL(int row) {
   timer10_->stop();
   timer11_->stop();
   transfer_.abort();
+  removeWorkFiles(row);
   model_.remove(row);
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = false;
@@ -167,6 +345,7 @@ bool DownloadQueue::ClearList() {
   timer10_->stop();
   timer11_->stop();
   transfer_.abort();
+  for (int row = 0; row < model_.count(); ++row) removeWorkFiles(row);
   model_.clear();
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = false;
@@ -177,7 +356,10 @@ void DownloadQueue::ExitCleanup() {
   timer10_->stop();
   timer11_->stop();
   timer12_->stop();
+  ++resolveSerial_;
   transfer_.abort();
+  join_.stop();
+  for (int row = 0; row < model_.count(); ++row) removeWorkFiles(row);
 }
 
 void DownloadQueue::setCancelNoticeVisible(bool visible) {

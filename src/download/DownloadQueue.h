@@ -2,12 +2,18 @@
 // The download list as a queue: one transfer at a time in list order, a progress bar over the
 // transferring entry, cancel, removal and the pause between transfers. Widget-free: the list is
 // a model, the cancel notice a flag with a signal, the timers injectable.
+// An entry transfers into hidden work files beside its output (StreamJoin's WorkFile), renamed
+// to the output once whole: a single stream as it is, two streams after the transcoder joined
+// them. A failed entry keeps its work files, so the next try continues them.
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
 
 #include "download/DownloadListModel.h"
 #include "download/HttpGetFile.h"
+#include "download/ProgressText.h"
+#include "download/StreamJoin.h"
 #include "platform/Timers.h"
 #include "shell/WindowState.h"
 
@@ -18,6 +24,12 @@ struct QueueHooks {
   std::function<void()> switchToDownload;  // the main window's Download panel switch
   // A transfer failed: its entry reads "Download Failed" and the queue goes on.
   std::function<void(const QString& caption, const QString& reason)> transferFailed;
+  // Resolves a page address once more, for a media address that expired; `done` gets the new
+  // picture (or single) address and the sound address, or ok false. Null: no second try.
+  using Resolved = std::function<void(bool ok, const QString& media, const QString& audio)>;
+  std::function<void(const QString& pageAddress, Resolved done)> resolveAgain;
+  std::function<qint64()> clockMs;  // a monotonic clock for the speed; null: the real one
+  QString joinProgram;              // the transcoder; empty: the installed one
 };
 
 class DownloadQueue : public QObject {
@@ -33,7 +45,8 @@ class DownloadQueue : public QObject {
   DownloadListModel& model() { return model_; }
   HttpGetFile& transfer() { return transfer_; }
 
-  void Append(const QString& caption, const QString& mediaAddress);
+  void Append(const QString& caption, const QString& mediaAddress, const QString& audioAddress = {},
+              const QString& pageAddress = {}, qint64 audioSizeHint = 0);
   // Starts the first waiting entry, if any.
   void StartNext();
   // GO's first step: restart a waiting entry when the list has one and nothing runs.
@@ -48,7 +61,7 @@ class DownloadQueue : public QObject {
   bool RemoveURL(int row);
   bool ClearList();
 
-  // Exit through the close button: stop without cleaning up; a partial file stays.
+  // Exit through the close button: stop at once and remove the entries' work files.
   void ExitCleanup();
 
   bool Busy() const { return state_.DownloadBusy; }
@@ -56,6 +69,7 @@ class DownloadQueue : public QObject {
   int CurrentTransferIndex() const { return currentTransferIndex_; }
   bool ProgressBarShown() const { return progressBarShown_; }
   bool DownloadCancelRequested() const { return downloadCancelRequested_; }
+  bool Joining() const { return join_.isRunning(); }
   platform::Timer& Timer10() { return *timer10_; }
   platform::Timer& Timer11() { return *timer11_; }
   platform::Timer& Timer12() { return *timer12_; }
@@ -67,17 +81,27 @@ class DownloadQueue : public QObject {
   void HTTPGetFileProgress(qint64 totalSize, qint64 received);
   void HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize);
   void HTTPGetFileFailed(const QString& reason, bool aborted);
+  void HTTPGetFileRetrying();
   void Timer10Timer();
   void Timer11Timer();
   void Timer12Timer();
+  void JoinFinished(bool ok, const QString& reason);
   void prepare(int row);
+  void begin();
+  void complete();
+  void fail(const QString& reason);
   void endTransferWithoutFile();
+  void removeWorkFiles(int row);
   void setCancelNoticeVisible(bool visible);
 
   shell::WindowState& state_;
   HttpGetFile& transfer_;
   QueueHooks hooks_;
   DownloadListModel model_;
+  StreamJoin join_;
+  SpeedMeter speed_;
+  QElapsedTimer clock_;
+  quint64 resolveSerial_ = 0;  // a re-resolution answers only the try that asked
   std::unique_ptr<platform::Timer> timer10_;
   std::unique_ptr<platform::Timer> timer11_;
   std::unique_ptr<platform::Timer> timer12_;

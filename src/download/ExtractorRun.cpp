@@ -10,15 +10,19 @@
 
 namespace download {
 
-QStringList ExtractorArguments(const QString& pageAddress) {
-  return {"--no-playlist",
-          "--no-warnings",
-          "--no-progress",
-          "-f",
-          "best[ext=mp4]/best",
-          "--dump-single-json",
-          "--",
-          pageAddress};
+QString TwoStreamFormat(int maxHeight) {
+  const QString limit = maxHeight > 0 ? QString("[height<=%1]").arg(maxHeight) : QString();
+  QStringList choices = {"bv[ext=mp4][vcodec^=avc1]" + limit + "+ba[ext=m4a]",
+                         "bv[ext=mp4]" + limit + "+ba[ext=m4a]", "b[ext=mp4]" + limit};
+  if (maxHeight > 0) choices << "b[ext=mp4]";
+  choices << "b";
+  return choices.join('/');
+}
+
+QStringList ExtractorArguments(const QString& pageAddress, const QString& format) {
+  return {
+      "--no-playlist", "--no-warnings", "--no-progress", "-f", format, "--dump-single-json", "--",
+      pageAddress};
 }
 
 bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value) {
@@ -48,6 +52,40 @@ bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value) {
   return !managed.contains(name.toLower());
 }
 
+namespace {
+
+RequestHeaders headersOf(const QJsonObject& info) {
+  RequestHeaders list;
+  const QJsonObject headers = info.value("http_headers").toObject();
+  for (auto it = headers.begin(); it != headers.end(); ++it) {
+    if (!it.value().isString()) continue;
+    const QByteArray name = it.key().toLatin1();
+    const QByteArray value = it.value().toString().toUtf8();
+    if (IsSafeRequestHeader(name, value)) list.append({name, value});
+  }
+  return list;
+}
+
+// The address of one stream: plain web transfers only.
+QString streamAddress(const QJsonObject& info) {
+  const QString protocol = info.value("protocol").toString("https");
+  if (protocol != "http" && protocol != "https") return {};
+  return WebAddress(info.value("url").toString());
+}
+
+bool hasCodec(const QJsonObject& info, const char* key) {
+  const QString codec = info.value(key).toString();
+  return !codec.isEmpty() && codec != "none";
+}
+
+// A size the extractor names; 0 when missing or not a plausible byte count.
+qint64 sizeOf(const QJsonObject& info, const char* key) {
+  const double size = info.value(key).toDouble();
+  return size > 0 && size < 1e15 ? qint64(size) : 0;
+}
+
+}  // namespace
+
 ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   ExtractorResult r;
   QJsonParseError error;
@@ -65,9 +103,34 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
     }
     info = entries.first().toObject();
   }
-  const QString protocol = info.value("protocol").toString("https");
-  const QString address = WebAddress(info.value("url").toString());
-  if (address.isEmpty() || (protocol != "http" && protocol != "https")) {
+  const QJsonArray formats = info.value("requested_formats").toArray();
+  if (!info.contains("url") && formats.size() == 2) {
+    QJsonObject video;
+    QJsonObject audio;
+    for (const QJsonValue& f : formats) {
+      const QJsonObject o = f.toObject();
+      if (hasCodec(o, "vcodec") && !hasCodec(o, "acodec")) video = o;
+      if (hasCodec(o, "acodec") && !hasCodec(o, "vcodec")) audio = o;
+    }
+    const QString videoAddress = streamAddress(video);
+    const QString audioAddress = streamAddress(audio);
+    if (videoAddress.isEmpty() || audioAddress.isEmpty()) {
+      r.Reason = "The extractor found no picture and sound streams to transfer.";
+      return r;
+    }
+    r.Ok = true;
+    r.MediaAddress = videoAddress;
+    r.AudioAddress = audioAddress;
+    r.Extension = "mp4";  // what the join writes
+    r.Title = info.value("title").toString();
+    r.Headers = headersOf(video);
+    r.AudioHeaders = headersOf(audio);
+    r.AudioSize = sizeOf(audio, "filesize");
+    if (r.AudioSize <= 0) r.AudioSize = sizeOf(audio, "filesize_approx");
+    return r;
+  }
+  const QString address = streamAddress(info);
+  if (address.isEmpty()) {
     r.Reason = "The extractor found no single media file to transfer.";
     return r;
   }
@@ -75,13 +138,7 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   r.MediaAddress = address;
   r.Extension = info.value("ext").toString().toLower();
   r.Title = info.value("title").toString();
-  const QJsonObject headers = info.value("http_headers").toObject();
-  for (auto it = headers.begin(); it != headers.end(); ++it) {
-    if (!it.value().isString()) continue;
-    const QByteArray name = it.key().toLatin1();
-    const QByteArray value = it.value().toString().toUtf8();
-    if (IsSafeRequestHeader(name, value)) r.Headers.append({name, value});
-  }
+  r.Headers = headersOf(info);
   return r;
 }
 
@@ -106,7 +163,7 @@ ExtractorRun::~ExtractorRun() {
 
 void ExtractorRun::start() {
   process_ = platform::ProcessTracker::instance().start(
-      program_, leadingArguments_ + ExtractorArguments(pageAddress_), {}, true);
+      program_, leadingArguments_ + ExtractorArguments(pageAddress_, format_), {}, true);
   if (!process_) {
     QMetaObject::invokeMethod(
         this,

@@ -17,19 +17,33 @@ namespace download {
 
 struct ExtractorResult {
   bool Ok = false;
-  QString MediaAddress;  // http or https only
+  QString MediaAddress;  // http or https only; the picture-only stream of two
   QString Extension;     // as the extractor names it: "mp4", "flv", "webm"...
   QString Title;
   RequestHeaders Headers;  // what the media address needs sent with it
-  QString Reason;          // why there is no media address
-  bool OwnError = false;   // the extractor ran and ended with an error message of its own
+  QString AudioAddress;    // the sound-only stream when the video comes as two, else empty
+  RequestHeaders AudioHeaders;
+  qint64 AudioSize = 0;   // the sound stream's size as the extractor knows or guesses it
+  QString Reason;         // why there is no media address
+  bool OwnError = false;  // the extractor ran and ended with an error message of its own
 };
 
-// The arguments for one progressive file holding video and audio, MP4 preferred, described as
-// one JSON document. "--" ends the options, so the address is never read as one.
-QStringList ExtractorArguments(const QString& pageAddress);
+inline constexpr int kDefaultMaxHeight = 1080;
+// One progressive file holding video and audio, MP4 preferred.
+inline constexpr const char* kSingleFileFormat = "best[ext=mp4]/best";
 
-// Reads the extractor's JSON document (a playlist gives its first entry).
+// The format selection for HQ: the best picture up to `maxHeight` lines (0: no limit) that plays
+// in an MP4, H.264 first, plus the best MP4 sound; else the best single MP4 file (within the
+// limit, then any); else what there is.
+QString TwoStreamFormat(int maxHeight);
+
+// The arguments for the `format` selection, described as one JSON document. "--" ends the
+// options, so the address is never read as one.
+QStringList ExtractorArguments(const QString& pageAddress,
+                               const QString& format = QString::fromLatin1(kSingleFileFormat));
+
+// Reads the extractor's JSON document (a playlist gives its first entry). Two
+// `requested_formats` (picture only and sound only) without a top-level `url` are two streams.
 ExtractorResult ParseExtractorOutput(const QByteArray& output);
 
 // Whether a header named by the extractor may go into a request: a plain token name, a value
@@ -46,6 +60,8 @@ class ExtractorRun : public QObject {
 
   // Options put before the extractor's own (which runtime it uses).
   void setLeadingArguments(QStringList arguments) { leadingArguments_ = std::move(arguments); }
+  // The format selection asked for; kSingleFileFormat unless set.
+  void setFormat(const QString& format) { format_ = format; }
 
   // Starts the program; `finished` follows exactly once, never from inside start().
   void start();
@@ -60,6 +76,7 @@ class ExtractorRun : public QObject {
   QString pageAddress_;
   QStringList leadingArguments_;
   int timeoutMs_;
+  QString format_ = QString::fromLatin1(kSingleFileFormat);
   QPointer<QProcess> process_;
   QTimer timeout_;
   QByteArray output_;

@@ -28,22 +28,47 @@ void HttpGetFile::start() {
   if (running_ && !abortRequested_) return;
   running_ = true;
   abortRequested_ = false;
+  tries_ = 0;
+  retryTimer_.reset();
+  validator_ = resumeValidator_;
+  resumeValidator_.clear();
+  lastStatus_ = 0;
+  lastGotBody_ = false;
+  launch();
+}
+
+void HttpGetFile::launch() {
   const quint64 serial = ++serial_;
   TransferWorker* worker = worker_;
   const QString url = url_;
   const QString file = fileName_;
   const int idle = idleTimeoutMs_;
   const RequestHeaders headers = headerLookup_ ? headerLookup_(url) : RequestHeaders{};
+  const QByteArray validator = validator_;
   QMetaObject::invokeMethod(
       worker,
-      [worker, serial, url, file, idle, headers] {
-        worker->begin(serial, url, file, idle, headers);
+      [worker, serial, url, file, idle, headers, validator] {
+        worker->begin(serial, url, file, idle, headers, validator);
       },
       Qt::QueuedConnection);
 }
 
 void HttpGetFile::abort() {
   if (!running_) return;
+  if (retryTimer_ && retryTimer_->isActive()) {
+    // Between tries nothing runs in the worker: the transfer ends here.
+    retryTimer_->stop();
+    abortRequested_ = true;
+    const quint64 serial = serial_;
+    TransferEnd e;
+    e.reason = "Cancelled.";
+    e.aborted = true;
+    e.fileName = fileName_;
+    e.validator = validator_;
+    QMetaObject::invokeMethod(
+        this, [this, serial, e] { deliverEnd(serial, e); }, Qt::QueuedConnection);
+    return;
+  }
   abortRequested_ = true;
   abortUpTo_.store(serial_);
   TransferWorker* worker = worker_;
@@ -75,15 +100,29 @@ void HttpGetFile::deliverProgress() {
   if (running_) emit progress(total, received);
 }
 
-void HttpGetFile::deliverEnd(quint64 serial, bool ok, const QString& fileName, qint64 size,
-                             const QString& reason, bool aborted) {
+void HttpGetFile::deliverEnd(quint64 serial, const TransferEnd& e) {
   if (serial != serial_ || !running_) return;  // a transfer replaced after its abort
+  validator_ = e.validator;
+  lastStatus_ = e.status;
+  lastGotBody_ = e.gotBody;
+  if (!e.ok && !e.aborted && e.transient && !abortRequested_ && tries_ < kMaxRetries) {
+    const int delay = kFirstRetryDelay << tries_;
+    ++tries_;
+    retryTimer_ = timers_(delay);
+    retryTimer_->setOnTimeout([this] {
+      retryTimer_->stop();
+      launch();
+    });
+    retryTimer_->start();
+    emit retrying(tries_, delay, e.reason);
+    return;
+  }
   running_ = false;
   abortRequested_ = false;
-  if (ok)
-    emit doneFile(fileName, size);
+  if (e.ok)
+    emit doneFile(e.fileName, e.size);
   else
-    emit failed(reason, aborted);
+    emit failed(e.reason, e.aborted);
 }
 
 }  // namespace download

@@ -3,23 +3,42 @@
 // file block by block as it arrives, so memory use does not grow with the file. Reports reach
 // the owner's thread as signals. Progress reports that the owner has not handled yet are merged
 // into the newest one, so the worker never waits for the user interface and no queue builds up.
+// A transfer that fails for a passing reason tries again by itself (kMaxRetries times, after 1,
+// 2 and 4 seconds), continuing the file with a range request guarded by If-Range.
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "download/RequestHeaders.h"
+#include "platform/Timers.h"
 
 namespace download {
 
 class TransferWorker;
 
+// How one request of a transfer ended, as the worker saw it.
+struct TransferEnd {
+  bool ok = false;
+  QString fileName;
+  qint64 size = 0;
+  QString reason;
+  bool aborted = false;
+  bool transient = false;  // worth another try
+  int status = 0;          // the answer's HTTP status, 0 when none came
+  bool gotBody = false;    // body bytes of this request reached the file
+  QByteArray validator;    // ETag or Last-Modified that continues this file
+};
+
 class HttpGetFile : public QObject {
   Q_OBJECT
  public:
   static constexpr qint64 kBlockSize = 4097;
+  static constexpr int kMaxRetries = 3;
+  static constexpr int kFirstRetryDelay = 1000;  // doubled at each further try
 
   explicit HttpGetFile(QObject* parent = nullptr);
   ~HttpGetFile() override;  // aborts and waits for the worker thread
@@ -42,6 +61,22 @@ class HttpGetFile : public QObject {
     headerLookup_ = std::move(lookup);
   }
 
+  // The waits between tries; QTimers unless set.
+  void setTimers(platform::TimerFactory timers) { timers_ = std::move(timers); }
+  // The wait before the next try, while one runs; null otherwise.
+  platform::Timer* retryTimer() const { return retryTimer_.get(); }
+  // Tries made after the first request of the latest start.
+  int retries() const { return tries_; }
+
+  // The next start continues FileName() from its size when the server's file still carries
+  // this validator (from Validator() of an earlier transfer of the same file). Used once.
+  void setResumeValidator(const QByteArray& validator) { resumeValidator_ = validator; }
+  // What continues the latest transfer's file later; empty when it cannot be continued.
+  QByteArray Validator() const { return validator_; }
+  // The last answer's status (0 when none came) and whether its body reached the file.
+  int LastStatus() const { return lastStatus_; }
+  bool LastGotBody() const { return lastGotBody_; }
+
   // A transfer has been started and its last report has not been delivered yet.
   bool isRunning() const { return running_; }
 
@@ -59,6 +94,8 @@ class HttpGetFile : public QObject {
   void doneFile(const QString& fileName, qint64 fileSize);
   // Every other ending.
   void failed(const QString& reason, bool aborted);
+  // A passing failure: the next try starts after `delayMs`.
+  void retrying(int attempt, int delayMs, const QString& reason);
 
  private:
   friend class TransferWorker;
@@ -74,13 +111,20 @@ class HttpGetFile : public QObject {
 
   void noteCreated(quint64 serial, const QString& fileName);
   void deliverProgress();
-  void deliverEnd(quint64 serial, bool ok, const QString& fileName, qint64 size,
-                  const QString& reason, bool aborted);
+  void deliverEnd(quint64 serial, const TransferEnd& e);
+  void launch();
 
   QString url_;
   QString fileName_;
   int idleTimeoutMs_ = 60000;
   std::function<RequestHeaders(const QString&)> headerLookup_;
+  platform::TimerFactory timers_ = platform::QtTimers();
+  std::unique_ptr<platform::Timer> retryTimer_;
+  int tries_ = 0;
+  QByteArray resumeValidator_;
+  QByteArray validator_;
+  int lastStatus_ = 0;
+  bool lastGotBody_ = false;
   bool running_ = false;
   bool abortRequested_ = false;
   quint64 serial_ = 0;

@@ -1,6 +1,7 @@
 #include "download/ProgressCellDelegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -28,10 +29,23 @@ void ProgressCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   bar.maximum = kSteps;
   bar.progress =
       maximum > 0 ? int(qBound(qint64(0), position * kSteps / maximum, qint64(kSteps))) : 0;
-  bar.textVisible = false;
+  // Speed and time left over the bar, in the bar's own colours (the style keeps the part over
+  // the filled chunk readable); the cell is narrow, so the font steps down to fit.
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QRect area = bar.rect.adjusted(2, 0, -2, 0);
+  QFont font = option.font;
+  while (QFontMetrics(font).horizontalAdvance(text) > area.width() && font.pointSizeF() > 6.5)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  bar.fontMetrics = QFontMetrics(font);
+  bar.text = bar.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
+  bar.textVisible = !text.isEmpty();
+  bar.textAlignment = Qt::AlignCenter;
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
+  painter->save();
+  painter->setFont(font);
   style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+  painter->restore();
 }
 
 }  // namespace download

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the progress bar of a transferring entry inside its Progress cell, so the bar moves with
-// the cell when the list scrolls.
+// the cell when the list scrolls, and the cell's text (speed, time left) over it.
 #include <QStyledItemDelegate>
 
 namespace download {

@@ -1,5 +1,6 @@
 #include "download/ResolverChoice.h"
 
+#include "download/ResolverReply.h"
 #include "platform/Config.h"
 #include "platform/ProfileFile.h"
 
@@ -11,6 +12,14 @@ QString ConfiguredResolverBase(const QString& iniPath) {
     base = platform::ReadProfileString(iniPath, "Resolver", "Base", {}).trimmed();
   if (!base.isEmpty() && !base.endsWith('/')) base += '/';
   return base;
+}
+
+int ConfiguredMaxHeight(const QString& iniPath) {
+  if (iniPath.isEmpty()) return kDefaultMaxHeight;
+  bool ok = false;
+  const int h =
+      platform::ReadProfileString(iniPath, "Download", "MaxHeight", {}).trimmed().toInt(&ok);
+  return ok && h >= 0 ? h : kDefaultMaxHeight;
 }
 
 ResolverChoice::ResolverChoice(std::function<QString()> iniPath) : iniPath_(std::move(iniPath)) {}
@@ -26,8 +35,26 @@ bool ResolverChoice::UsesService() {
 }
 
 bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values, QString* message) {
-  return UsesService() ? client_.Resolve(pageAddress, values, message)
-                       : builtin_.Resolve(pageAddress, values, message);
+  if (UsesService()) return client_.Resolve(pageAddress, values, message);
+  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  return builtin_.Resolve(pageAddress, values, message);
+}
+
+void ResolverChoice::ResolveAgain(const QString& pageAddress,
+                                  std::function<void(bool, const QString&, const QString&)> done) {
+  if (UsesService()) {
+    ResolverValues values;
+    QString message;
+    const bool ok = client_.Resolve(pageAddress, &values, &message);
+    const ResolvedVideo v = ResolvedFromValues(values);
+    done(ok, v.MediaAddress, {});
+    return;
+  }
+  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  builtin_.resolve(pageAddress, [done](const Resolution& r) {
+    const ResolvedVideo v = ResolvedFromValues(r.Values);
+    done(r.Found, v.MediaAddress, v.AudioAddress);
+  });
 }
 
 }  // namespace download

@@ -1,7 +1,8 @@
 #pragma once
 // Which resolver the Download panel asks: a resolver service when one is configured
 // (RK_RESOLVER_BASE, else [Resolver] Base in reelkeep.ini), otherwise the built-in one. The
-// choice is made at the first request and kept while the program runs.
+// choice is made at the first request and kept while the program runs. The built-in resolver may
+// answer two streams, the picture up to [Download] MaxHeight lines (default 1080, 0: no limit).
 #include <QString>
 #include <functional>
 
@@ -13,6 +14,8 @@ namespace download {
 
 // The configured service's base address ending with "/"; empty when none is configured.
 QString ConfiguredResolverBase(const QString& iniPath);
+// [Download] MaxHeight of reelkeep.ini; kDefaultMaxHeight when missing or not a number >= 0.
+int ConfiguredMaxHeight(const QString& iniPath);
 
 class ResolverChoice : public AddressResolver {
  public:
@@ -20,6 +23,10 @@ class ResolverChoice : public AddressResolver {
   explicit ResolverChoice(std::function<QString()> iniPath);
 
   bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;
+  // Resolves once more for an expired media address; `done(ok, media, audio)` follows later
+  // (for the built-in resolver) or at once (for a service).
+  void ResolveAgain(const QString& pageAddress,
+                    std::function<void(bool, const QString&, const QString&)> done);
 
   ResolverClient& client() { return client_; }
   BuiltinResolver& builtin() { return builtin_; }

@@ -33,6 +33,11 @@ ResolvedVideo ResolvedFromValues(const ResolverValues& values) {
     v.MediaExtension = QStringLiteral(".flv");
   }
   v.MediaAddress.replace("&amp;", "&");
+  // A picture-only MP4 stream comes with its sound stream; the join writes one MP4.
+  if (!values.MP4.isEmpty() && !values.Audio.isEmpty()) {
+    v.AudioAddress = values.Audio;
+    v.AudioSize = values.AudioSize;
+  }
   v.VideoTitle = CleanTitle(values.Title);
   return v;
 }

@@ -15,6 +15,8 @@ struct ResolvedVideo {
   QString MediaAddress;    // "&amp;" already turned into "&"
   QString MediaExtension;  // ".mp4" or ".flv"
   QString VideoTitle;      // cleaned
+  QString AudioAddress;    // the sound stream of a two-stream MP4, else empty
+  qint64 AudioSize = 0;    // its size when known
 };
 
 // The MP4 address when the reply holds one, else the FLV address (even when empty), and the

@@ -1,5 +1,6 @@
 #include "download/TransferWorker.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -17,6 +18,9 @@ constexpr qint64 kSocketBufferSize = 1 << 20;
 constexpr qint64 kBlocksPerRead = 16;
 
 bool isWebScheme(const QString& scheme) { return scheme == "http" || scheme == "https"; }
+
+// If-Range takes strong validators only.
+bool isStrongETag(const QByteArray& etag) { return etag.startsWith('"'); }
 }  // namespace
 
 TransferWorker::TransferWorker(HttpGetFile& owner)
@@ -24,20 +28,28 @@ TransferWorker::TransferWorker(HttpGetFile& owner)
   idle_.setSingleShot(true);
   connect(&idle_, &QTimer::timeout, this, [this] {
     if (active_)
-      end(false, QString("Nothing arrived for %1 seconds.").arg(idleTimeoutMs_ / 1000.0));
+      end(false, QString("Nothing arrived for %1 seconds.").arg(idleTimeoutMs_ / 1000.0), false,
+          true);
   });
 }
 
 bool TransferWorker::abortRequested() const { return owner_.abortUpTo_.load() >= serial_; }
 
 void TransferWorker::begin(quint64 serial, const QString& url, const QString& fileName,
-                           int idleTimeoutMs, const RequestHeaders& headers) {
+                           int idleTimeoutMs, const RequestHeaders& headers,
+                           const QByteArray& validator) {
   serial_ = serial;
   headers_ = headers;
   idleTimeoutMs_ = idleTimeoutMs;
   received_ = 0;
   total_ = -1;
   redirects_ = 0;
+  status_ = 0;
+  bodyBytes_ = 0;
+  validator_ = validator;
+  offset_ = 0;
+  // Without a validator the bytes on disk cannot be shown to belong to this file.
+  if (!validator_.isEmpty()) offset_ = qMax<qint64>(0, QFileInfo(fileName).size());
   active_ = true;
 
   // The file is opened once the server's answer is accepted (openFile): a request that fails
@@ -121,7 +133,10 @@ void TransferWorker::onConnected() {
                              "\r\nAccept-Encoding: identity\r\n"
                              "Cache-Control: no-cache\r\nPragma: no-cache\r\n" +
                              extra + "Connection: close\r\n\r\n";
-  socket_->write(request);
+  QByteArray range;
+  if (offset_ > 0)
+    range = "Range: bytes=" + QByteArray::number(offset_) + "-\r\nIf-Range: " + validator_ + "\r\n";
+  socket_->write(request.left(request.size() - 2) + range + "\r\n");
 }
 
 void TransferWorker::onReadyRead() {
@@ -148,8 +163,12 @@ bool TransferWorker::readHead() {
     this->end(false, "The server's answer is not HTTP.");
     return false;
   }
+  status_ = status;
   QByteArray location;
   QByteArray length;
+  QByteArray etag;
+  QByteArray lastModified;
+  QByteArray contentRange;
   bool chunked = false;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray& line = lines[i];
@@ -159,6 +178,9 @@ bool TransferWorker::readHead() {
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (name == "location") location = value;
     if (name == "content-length") length = value;
+    if (name == "etag") etag = value;
+    if (name == "last-modified") lastModified = value;
+    if (name == "content-range") contentRange = value;
     if (name == "transfer-encoding" && value.toLower() != "identity") chunked = true;
   }
 
@@ -176,8 +198,26 @@ bool TransferWorker::readHead() {
       connectTo(next);
     return false;
   }
+  if (status == 416 && offset_ > 0) {
+    // Nothing left past our bytes: the file is whole when its size is the one we hold.
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    bool numeric = false;
+    const qint64 size = slash >= 0 ? contentRange.mid(slash + 1).toLongLong(&numeric) : -1;
+    if (numeric && size == offset_) {
+      total_ = received_ = offset_;
+      if (openFile(true)) this->end(true, {});
+    } else {
+      restartFromZero();
+    }
+    return false;
+  }
   if (status < 200 || status >= 300) {
-    this->end(false, QString("The server answered with status %1.").arg(status));
+    this->end(false, QString("The server answered with status %1.").arg(status), false,
+              status >= 500);
+    return false;
+  }
+  if (status == 206 && offset_ == 0) {
+    this->end(false, "The server answered a part of the file that was not asked for.");
     return false;
   }
   bool known = false;
@@ -186,10 +226,21 @@ bool TransferWorker::readHead() {
     this->end(false, "The server did not announce the file's length.");
     return false;
   }
-  total_ = announced;
+  if (status == 206) {
+    if (!acceptPartial(contentRange, etag)) return false;
+    total_ = offset_ + announced;
+    received_ = offset_;
+  } else {
+    // A whole answer, also to a range request (the file changed, or ranges are not served):
+    // the file starts over, and this answer's validator is the one later tries send.
+    offset_ = 0;
+    received_ = 0;
+    total_ = announced;
+    validator_ = isStrongETag(etag) ? etag : lastModified;
+  }
   headDone_ = true;
   head_.clear();
-  if (!openFile()) return false;
+  if (!openFile(status == 206)) return false;
 
   // What came with the head is the start of the body.
   for (qsizetype at = 0; at < body.size() && received_ < total_;) {
@@ -204,14 +255,41 @@ bool TransferWorker::readHead() {
   return true;
 }
 
-// Creates the target file anew. False once the transfer ended.
-bool TransferWorker::openFile() {
+// Whether a 206 answer continues our bytes; otherwise the file starts over (and false).
+bool TransferWorker::acceptPartial(const QByteArray& contentRange, const QByteArray& etag) {
+  // "bytes first-last/size"
+  const QByteArray spec = contentRange.trimmed();
+  const qsizetype dash = spec.indexOf('-');
+  bool numeric = false;
+  const qint64 first = spec.startsWith("bytes ") && dash > 6
+                           ? spec.mid(6, dash - 6).trimmed().toLongLong(&numeric)
+                           : -1;
+  const bool changed = isStrongETag(validator_) && !etag.isEmpty() && etag != validator_;
+  if (!numeric || first != offset_ || changed) {
+    restartFromZero();
+    return false;
+  }
+  return true;
+}
+
+// The server cannot continue our bytes: ask for the whole file on a new connection.
+void TransferWorker::restartFromZero() {
+  offset_ = 0;
+  validator_.clear();
+  received_ = 0;
+  total_ = -1;
+  connectTo(url_);
+}
+
+// Creates the target file anew, or opens it for appending. False once the transfer ended.
+bool TransferWorker::openFile(bool append) {
   if (abortRequested()) {
     end(false, "Cancelled.", true);
     return false;
   }
   // Unbuffered: what arrived is in the file at once, also when the program ends abruptly.
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  const QIODevice::OpenMode mode = append ? QIODevice::Append : QIODevice::Truncate;
+  if (!file_.open(QIODevice::WriteOnly | mode | QIODevice::Unbuffered)) {
     end(false, QString("Cannot create the file (%1).").arg(file_.errorString()));
     return false;
   }
@@ -245,6 +323,7 @@ bool TransferWorker::store(const char* data, qint64 size) {
     end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
     return false;
   }
+  bodyBytes_ += size;
   for (qint64 at = 0; at < size; at += HttpGetFile::kBlockSize) {
     received_ += qMin<qint64>(HttpGetFile::kBlockSize, size - at);
     postProgress();
@@ -258,9 +337,11 @@ void TransferWorker::onClosed() {
   if (headDone_ && !drain()) return;
   if (!active_) return;
   if (!headDone_)
-    end(false, head_.isEmpty() ? error + "." : QString("The server's answer ended early."));
+    end(false, head_.isEmpty() ? error + "." : QString("The server's answer ended early."), false,
+        true);
   else
-    end(false, QString("The transfer ended after %1 of %2 bytes.").arg(received_).arg(total_));
+    end(false, QString("The transfer ended after %1 of %2 bytes.").arg(received_).arg(total_),
+        false, true);
 }
 
 void TransferWorker::checkAbort() {
@@ -292,22 +373,26 @@ void TransferWorker::dropSocket() {
   socket_ = nullptr;
 }
 
-void TransferWorker::end(bool ok, const QString& reason, bool aborted) {
+void TransferWorker::end(bool ok, const QString& reason, bool aborted, bool transient) {
   if (!active_) return;
   active_ = false;
   idle_.stop();
   dropSocket();
-  const QString fileName = file_.fileName();
-  const qint64 size = received_;
+  TransferEnd e;
+  e.ok = ok;
+  e.fileName = file_.fileName();
+  e.size = received_;
+  e.reason = reason;
+  e.aborted = aborted;
+  e.transient = transient;
+  e.status = status_;
+  e.gotBody = bodyBytes_ > 0;
+  e.validator = validator_;
   if (file_.isOpen()) file_.close();
   HttpGetFile* owner = &owner_;
   const quint64 serial = serial_;
   QMetaObject::invokeMethod(
-      owner,
-      [owner, serial, ok, fileName, size, reason, aborted] {
-        owner->deliverEnd(serial, ok, fileName, size, reason, aborted);
-      },
-      Qt::QueuedConnection);
+      owner, [owner, serial, e] { owner->deliverEnd(serial, e); }, Qt::QueuedConnection);
 }
 
 }  // namespace download

@@ -21,8 +21,10 @@ class TransferWorker : public QObject {
  public:
   explicit TransferWorker(HttpGetFile& owner);
 
+  // With a `validator` (the ETag or Last-Modified of an earlier answer for this address) and an
+  // existing file, the transfer continues the file from its size; otherwise it starts anew.
   void begin(quint64 serial, const QString& url, const QString& fileName, int idleTimeoutMs,
-             const RequestHeaders& headers = {});
+             const RequestHeaders& headers = {}, const QByteArray& validator = {});
   void checkAbort();
   // Drops a transfer that is still open when the thread ends.
   void shutdown();
@@ -34,11 +36,14 @@ class TransferWorker : public QObject {
   void onReadyRead();
   void onClosed();
   bool readHead();
-  bool openFile();
+  bool openFile(bool append);
+  bool acceptPartial(const QByteArray& contentRange, const QByteArray& etag);
+  void restartFromZero();
   bool drain();
   bool store(const char* data, qint64 size);
   void postProgress();
-  void end(bool ok, const QString& reason, bool aborted = false);
+  // `transient`: a passing cause (connection, time-out, 5xx, short body) worth another try.
+  void end(bool ok, const QString& reason, bool aborted = false, bool transient = false);
   void dropSocket();
 
   HttpGetFile& owner_;
@@ -55,7 +60,11 @@ class TransferWorker : public QObject {
   int redirects_ = 0;
   quint64 serial_ = 0;
   qint64 received_ = 0;
-  qint64 total_ = -1;  // the announced length, -1 before the head or when none
+  qint64 total_ = -1;     // the announced length, -1 before the head or when none
+  qint64 offset_ = 0;     // where this request continues the file (Range), 0: from the start
+  qint64 bodyBytes_ = 0;  // body bytes of this request
+  int status_ = 0;        // the last answer's status, 0 before one
+  QByteArray validator_;  // strong ETag, else Last-Modified, of the file's first answer
   int idleTimeoutMs_ = 0;
 };
 

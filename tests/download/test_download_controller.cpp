@@ -62,6 +62,7 @@ class TestDownloadController : public QObject {
  private slots:
   void init();
   void populateBuildsThePanel();
+  void progressCellShowsItsText();
   void helpParagraphsFitTheFrame_data();
   void helpParagraphsFitTheFrame();
   void clickOnAddressBoxPastes();
@@ -94,6 +95,29 @@ void TestDownloadController::init() {
                                        "0"));
   // Tests never run a real extractor program.
   qputenv("RK_EXTRACTOR", QString(rktest::homeDir() + "/no-extractor").toUtf8());
+}
+
+// The transferring entry's text stands over its bar, on screen and for screen readers.
+void TestDownloadController::progressCellShowsItsText() {
+  Panel p;
+  QTreeView* list = p.controller.list();
+  p.workArea.show();
+  p.queue().Append("a.mp4", "http://media.example/a");
+  download::DownloadListModel& model = p.queue().model();
+  model.showProgressBar(0, 1000);
+  model.setProgress(0, 1000, 370);
+  const QModelIndex cell = model.index(0, 1);
+  const QRect area = list->visualRect(cell);
+  const QImage bare = list->viewport()->grab(area).toImage();
+  const QString text = QString::fromUtf8("37% \u00b7 2.4 MB/s \u00b7 0:42 left");
+  model.setProgress(0, 1000, 370, text);
+  QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), text);
+  QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
+  const QImage shown = list->viewport()->grab(area).toImage();
+  QVERIFY(bare != shown);  // the text is drawn over the bar
+  // The bar ends: the cell shows the entry's sub-item again.
+  model.freeProgressBar(0);
+  QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), QString("http://media.example/a"));
 }
 
 void TestDownloadController::populateBuildsThePanel() {

@@ -32,7 +32,7 @@ QByteArray readFile(const QString& path) {
 
 // The window state, queue and flow of one Download panel, with hand-ticked timers.
 struct Rig {
-  explicit Rig(QString out) : outDir(std::move(out)) {}
+  explicit Rig(QString out) : outDir(std::move(out)) { transfer.setTimers(rktest::ManualTimers()); }
   QString outDir;
   shell::WindowState state;
   download::HttpGetFile transfer;
@@ -55,6 +55,20 @@ struct Rig {
   bool complete(int row) { return row < queue.model().count() && entry(row).complete(); }
 };
 
+// The hidden file an entry's single stream transfers into.
+QString partOf(const QString& target) { return download::WorkFile(target, "part"); }
+
+// Lets the transfer's tries run out: each wait between tries is ticked at once.
+void runOutTries(Rig& rig) {
+  for (int i = 0; i <= download::HttpGetFile::kMaxRetries; ++i) {
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy || (rig.transfer.retryTimer() &&
+                                                         rig.transfer.retryTimer()->isActive()),
+                             kWait);
+    if (!rig.state.DownloadBusy) return;
+    QVERIFY(manual(*rig.transfer.retryTimer()).tick());
+  }
+}
+
 }  // namespace
 
 class TestDownloadFlow : public QObject {
@@ -75,7 +89,7 @@ class TestDownloadFlow : public QObject {
   void stalledTransferIgnoresCancel_data();
   void stalledTransferIgnoresCancel();
   void listCommandsRefusedWhileBusy();
-  void exitKeepsPartialFile();
+  void exitRemovesPartialFile();
   void removeOrClearDuringPause_data();
   void removeOrClearDuringPause();
   void redirectIsFollowed();
@@ -262,7 +276,7 @@ void TestDownloadFlow::goQueuesAndTransfers() {
   QCOMPARE(rig.entry(0).Caption, QString("He said yes.mp4"));
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "get?id=7&sig=x");
   QVERIFY(rig.state.DownloadBusy);
-  QCOMPARE(rig.transfer.FileName(), out_ + "He said yes.mp4");
+  QCOMPARE(rig.transfer.FileName(), partOf(out_ + "He said yes.mp4"));
 
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
   QCOMPARE(rig.entry(0).SubItem, QString("Download Complete"));
@@ -339,7 +353,8 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
   QVERIFY(rig.entry(0).ProgressBarShown);
   QCOMPARE(rig.entry(0).ProgressMax, qint64(body.size()));
-  QVERIFY(QFile::exists(out_ + "slow.mp4"));
+  QVERIFY(QFile::exists(partOf(out_ + "slow.mp4")));
+  QVERIFY(!QFile::exists(out_ + "slow.mp4"));  // the output appears only once whole
   QVERIFY(!rig.queue.CancelNoticeVisible());
   QVERIFY(manual(rig.queue.Timer11()).tick());
   QVERIFY(rig.queue.CancelNoticeVisible());
@@ -356,6 +371,7 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   QVERIFY(!rig.queue.DownloadCancelRequested());
   QVERIFY(!rig.entry(0).ProgressBarShown);
   QVERIFY(!QFile::exists(out_ + "slow.mp4"));
+  QVERIFY(!QFile::exists(partOf(out_ + "slow.mp4")));
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "slow");
   QVERIFY(rig.prompts.messages.isEmpty());
 
@@ -390,12 +406,15 @@ void TestDownloadFlow::stalledTransferIgnoresCancel() {
   QTest::qWait(200);  // no report comes, so the cancel waits
   QVERIFY(!manual(rig.queue.Timer12()).isActive());
   QVERIFY(rig.state.DownloadBusy);
-  QVERIFY(QFile::exists(out_ + "stalled.mp4"));
+  QVERIFY(QFile::exists(partOf(out_ + "stalled.mp4")));
 
-  // The transfer ends: it is cleaned up as the cancel the user asked for, not as a failure.
+  // The transfer ends: it is cleaned up as the cancel the user asked for, not as a failure,
+  // and not tried again.
   if (!timeOut) media_server_->dropStalled();
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
-  QVERIFY(!QFile::exists(out_ + "stalled.mp4"));
+  QVERIFY(!QFile::exists(partOf(out_ + "stalled.mp4")));
+  QVERIFY(!rig.transfer.retryTimer() || !rig.transfer.retryTimer()->isActive());
+  QCOMPARE(media_server_->requests().size(), 1);
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "stalled");
   QVERIFY(!rig.entry(0).Failed);
   QVERIFY(rig.prompts.messages.isEmpty());
@@ -420,8 +439,10 @@ void TestDownloadFlow::listCommandsRefusedWhileBusy() {
   QCOMPARE(rig.queue.model().count(), 2);
   QVERIFY(rig.state.DownloadBusy);
 
+  media_["/stalled"] = HttpResponse{404, "gone"};
   media_server_->dropStalled();
-  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  runOutTries(rig);
+  QVERIFY(!rig.state.DownloadBusy);
   QVERIFY(rig.queue.MenuEnabled());
   QVERIFY(!rig.queue.RemoveURL(-1));  // nothing selected
   QVERIFY(rig.queue.RemoveURL(1));
@@ -431,20 +452,35 @@ void TestDownloadFlow::listCommandsRefusedWhileBusy() {
   QCOMPARE(rig.queue.model().count(), 0);
 }
 
-void TestDownloadFlow::exitKeepsPartialFile() {
+// Leaving through the close button removes the partial files of this run's entries: the one
+// transferring and a failed one kept for its next try. Other files stay.
+void TestDownloadFlow::exitRemovesPartialFile() {
   Rig rig(out_);
+  const QByteArray body = bodyOf(20000, 'k');
+  media_["/kept"] = LocalHttpServer::FileAnswer({}, body, "\"k1\"", 8000);
   HttpResponse stalled{200, bodyOf(6000, 'e')};
   stalled.announcedLength = 100000;
   stalled.stall = true;
   media_["/stalled"] = stalled;
+  QFile other(out_ + ".someone else's.part");
+  QVERIFY(other.open(QIODevice::WriteOnly));
+  other.close();
+  rig.queue.Append("kept.mp4", media_server_->base() + "kept");
   rig.queue.Append("partial.mp4", media_server_->base() + "stalled");
   rig.queue.StartNext();
+  runOutTries(rig);
+  QVERIFY(rig.entry(0).Failed);
+  QCOMPARE(QFileInfo(partOf(out_ + "kept.mp4")).size(), qint64(8000));
+  QVERIFY(manual(rig.queue.Timer10()).tick());
   QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
-  QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(out_ + "partial.mp4").size(), qint64(6000), kWait);
+  QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(partOf(out_ + "partial.mp4")).size(), qint64(6000), kWait);
   rig.queue.ExitCleanup();
   QTRY_VERIFY_WITH_TIMEOUT(!rig.transfer.isRunning(), kWait);
-  QCOMPARE(readFile(out_ + "partial.mp4"), bodyOf(6000, 'e'));
-  QVERIFY(rig.prompts.messages.isEmpty());
+  QVERIFY(!QFile::exists(partOf(out_ + "partial.mp4")));
+  QVERIFY(!QFile::exists(partOf(out_ + "kept.mp4")));
+  QVERIFY(!QFile::exists(out_ + "partial.mp4"));
+  QVERIFY(QFile::exists(out_ + ".someone else's.part"));
+  QCOMPARE(rig.prompts.messages.size(), 1);  // the failure of the first, nothing at exit
   media_server_->dropStalled();
 }
 
@@ -542,7 +578,7 @@ void TestDownloadFlow::transferFailures() {
   media_[path] = response;
   rig.queue.Append("failing.mp4", address);
   rig.queue.StartNext();
-  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  runOutTries(rig);
   QCOMPARE(rig.prompts.messages.size(), 1);
   const QString message = rig.prompts.messages.first();
   QVERIFY2(message.startsWith("Cannot download failing.mp4! "), qPrintable(message));
@@ -632,7 +668,7 @@ void TestDownloadFlow::failureLeavesSameNamedFile() {
   rig.queue.StartNext();
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
   QVERIFY(manual(rig.queue.Timer10()).tick());
-  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  runOutTries(rig);
   QVERIFY(rig.entry(1).Failed);
   QCOMPARE(rig.prompts.messages.size(), 1);
   QCOMPARE(readFile(out_ + "same.mp4"), first);

@@ -7,6 +7,7 @@
 #include "download/BuiltinResolver.h"
 #include "download/HttpGetFile.h"
 #include "download/PageScan.h"
+#include "download/ResolverChoice.h"
 #include "download/ResolverReply.h"
 #include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
@@ -64,6 +65,8 @@ class TestDownloadResolver : public QObject {
   void extractor_data();
   void extractor();
   void extractorHeadersReachTransfer();
+  void twoStreamSelection_data();
+  void twoStreamSelection();
 
  private:
   std::unique_ptr<LocalHttpServer> server_;
@@ -429,6 +432,101 @@ void TestDownloadResolver::extractorHeadersReachTransfer() {
   QVERIFY(!sent.headers.contains("bad name"));
   // Media addresses the extractor did not name get the plain request.
   QVERIFY(resolver.HeadersFor(server_->base() + "other.mp4").isEmpty());
+}
+
+void TestDownloadResolver::twoStreamSelection_data() {
+  QTest::addColumn<QByteArray>("ini");  // reelkeep.ini's text
+  QTest::addColumn<QByteArray>("json");
+  QTest::addColumn<QString>("format");  // the -f argument
+  QTest::addColumn<QString>("mp4");
+  QTest::addColumn<QString>("audio");
+  QTest::addColumn<QString>("flv");
+  const QString hq1080 =
+      "bv[ext=mp4][vcodec^=avc1][height<=1080]+ba[ext=m4a]/bv[ext=mp4][height<=1080]+ba[ext=m4a]/"
+      "b[ext=mp4][height<=1080]/b[ext=mp4]/b";
+  const QByteArray twoStreams =
+      R"({"title":"HQ","requested_formats":[)"
+      R"({"url":"https://m.test/v.mp4","ext":"mp4","vcodec":"avc1.640028","acodec":"none",)"
+      R"("protocol":"https","http_headers":{"Referer":"https://p.test/v"}},)"
+      R"({"url":"https://m.test/a.m4a","ext":"m4a","vcodec":"none","acodec":"mp4a.40.2",)"
+      R"("protocol":"https","filesize":1234,"http_headers":{"Referer":"https://p.test/a"}}]})";
+  QTest::newRow("two streams, default MaxHeight")
+      << QByteArray() << twoStreams << hq1080 << "https://m.test/v.mp4"
+      << "https://m.test/a.m4a"
+      << "";
+  QTest::newRow("single stream, MaxHeight 720")
+      << QByteArray("[Download]\nMaxHeight=720\n")
+      << QByteArray(R"({"title":"One","ext":"mp4","url":"https://m.test/one.mp4"})")
+      << "bv[ext=mp4][vcodec^=avc1][height<=720]+ba[ext=m4a]/bv[ext=mp4][height<=720]+ba[ext=m4a]/"
+         "b[ext=mp4][height<=720]/b[ext=mp4]/b"
+      << "https://m.test/one.mp4"
+      << ""
+      << "";
+  QTest::newRow("flv, MaxHeight 0 is no limit")
+      << QByteArray("[Download]\nMaxHeight=0\n")
+      << QByteArray(R"({"title":"Old","ext":"flv","url":"http://m.test/old.flv"})")
+      << "bv[ext=mp4][vcodec^=avc1]+ba[ext=m4a]/bv[ext=mp4]+ba[ext=m4a]/b[ext=mp4]/b"
+      << ""
+      << ""
+      << "http://m.test/old.flv";
+  QTest::newRow("MaxHeight not a number: the default")
+      << QByteArray("[Download]\nMaxHeight=tall\n") << twoStreams << hq1080
+      << "https://m.test/v.mp4"
+      << "https://m.test/a.m4a"
+      << "";
+  QTest::newRow("a sound stream over a streaming protocol: nothing found")
+      << QByteArray()
+      << QByteArray(R"({"title":"HQ","requested_formats":[)"
+                    R"({"url":"https://m.test/v.mp4","vcodec":"avc1","acodec":"none"},)"
+                    R"({"url":"https://m.test/a.m3u8","vcodec":"none","acodec":"mp4a",)"
+                    R"("protocol":"m3u8_native"}]})")
+      << hq1080 << ""
+      << ""
+      << "";
+}
+
+// The Download panel's resolver asks for HQ within [Download] MaxHeight; two streams come back
+// as the picture's and the sound's addresses, each with its own request headers.
+void TestDownloadResolver::twoStreamSelection() {
+  QFETCH(QByteArray, ini);
+  QFETCH(QByteArray, json);
+  QFETCH(QString, format);
+  QFETCH(QString, mp4);
+  QFETCH(QString, audio);
+  QFETCH(QString, flv);
+  qunsetenv("RK_RESOLVER_BASE");
+  const QString iniPath = rktest::homeDir() + "/reelkeep.ini";
+  QFile file(iniPath);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(ini);
+  file.close();
+  qputenv("RK_EXTRACTOR", standIn("extractor", "echo '" + json + "'").toUtf8());
+  answers_["/watch"] = HttpResponse{200, page({})};
+
+  download::ResolverChoice choice([&] { return iniPath; });
+  download::ResolverValues values;
+  QString message;
+  const bool found = choice.Resolve(server_->base() + "watch", &values, &message);
+  QCOMPARE(found, !mp4.isEmpty() || !flv.isEmpty());
+  QVERIFY(!choice.UsesService());
+  const QStringList args = argumentsOf("extractor");
+  QCOMPARE(args.value(args.indexOf("-f") + 1), format);
+  QCOMPARE(args.mid(args.size() - 2), (QStringList{"--", server_->base() + "watch"}));
+  QCOMPARE(values.MP4, mp4);
+  QCOMPARE(values.Audio, audio);
+  QCOMPARE(values.FLV, flv);
+  if (!audio.isEmpty()) {
+    QCOMPARE(values.AudioSize, qint64(1234));
+    const auto referer = [&](const QString& address) {
+      for (const auto& [name, value] : choice.builtin().HeadersFor(address))
+        if (name == "Referer") return value;
+      return QByteArray();
+    };
+    QCOMPARE(referer(mp4), QByteArray("https://p.test/v"));
+    QCOMPARE(referer(audio), QByteArray("https://p.test/a"));
+    // The reply form (what a resolver service would answer) carries one address only.
+    QVERIFY(!values.ReplyText.contains("a.m4a"));
+  }
 }
 
 RK_TEST_MAIN(TestDownloadResolver)

@@ -1,5 +1,6 @@
-// Reply grammar, title cleaning and the paste rule.
+// Reply grammar, title cleaning, the paste rule and the progress cell's text.
 #include "download/DownloadFlow.h"
+#include "download/ProgressText.h"
 #include "download/ResolverReply.h"
 #include "support/RkTest.h"
 
@@ -17,6 +18,9 @@ class TestDownloadText : public QObject {
   void unavailableTitle();
   void paste_data();
   void paste();
+  void progressText_data();
+  void progressText();
+  void speedAverage();
 };
 
 namespace {
@@ -204,6 +208,63 @@ void TestDownloadText::paste() {
   QFETCH(QString, box);
   QFETCH(QString, clipboard);
   QTEST(download::DownloadFlow::Paste(box, clipboard), "after");
+}
+
+void TestDownloadText::progressText_data() {
+  QTest::addColumn<qint64>("received");
+  QTest::addColumn<qint64>("total");
+  QTest::addColumn<double>("speed");
+  QTest::addColumn<QString>("text");
+  const QString d = QString::fromUtf8(" \u00b7 ");
+  QTest::newRow("percent, speed, time left")
+      << qint64(59200000) << qint64(160000000) << 2.4e6 << "37%" + d + "2.4 MB/s" + d + "0:42 left";
+  QTest::newRow("time left rounds up")
+      << qint64(0) << qint64(1000001) << 1e6 << "0%" + d + "1.0 MB/s" + d + "0:02 left";
+  QTest::newRow("hours") << qint64(0) << qint64(10000000000) << 1e6
+                         << "0%" + d + "1.0 MB/s" + d + "2:46:40 left";
+  QTest::newRow("no speed yet: no time left")
+      << qint64(500) << qint64(1000) << 0.0 << "50%" + d + "0 B/s";
+  QTest::newRow("whole") << qint64(5000) << qint64(5000) << 5e6
+                         << "100%" + d + "5.0 MB/s" + d + "0:00 left";
+  QTest::newRow("more than announced stays at 100%")
+      << qint64(6000) << qint64(5000) << 5e6 << "100%" + d + "5.0 MB/s" + d + "0:00 left";
+  QTest::newRow("percent is not rounded up")
+      << qint64(999) << qint64(1000) << 1.0 << "99%" + d + "1 B/s" + d + "0:01 left";
+  QTest::newRow("no announced length: bytes and speed")
+      << qint64(12345678) << qint64(0) << 2.4e6 << "12.3 MB" + d + "2.4 MB/s";
+  QTest::newRow("kilobytes, whole from 100 on")
+      << qint64(850000) << qint64(-1) << 850000.0 << "850 KB" + d + "850 KB/s";
+  QTest::newRow("rounding crosses into the next unit")
+      << qint64(999960) << qint64(0) << 99960.0 << "1.0 MB" + d + "100 KB/s";
+  QTest::newRow("gigabytes") << qint64(1100000000) << qint64(0) << 512.0
+                             << "1.1 GB" + d + "512 B/s";
+}
+
+void TestDownloadText::progressText() {
+  QFETCH(qint64, received);
+  QFETCH(qint64, total);
+  QFETCH(double, speed);
+  QFETCH(QString, text);
+  QCOMPARE(download::ProgressText(received, total, speed), text);
+}
+
+// The speed is the average over the last five seconds, and a transfer that starts over counts
+// from its new start.
+void TestDownloadText::speedAverage() {
+  download::SpeedMeter meter;
+  QCOMPARE(meter.bytesPerSecond(), 0.0);
+  meter.add(0, 0);
+  QCOMPARE(meter.bytesPerSecond(), 0.0);  // one sample spans no time
+  qint64 bytes = 0;
+  for (qint64 ms = 500; ms <= 10000; ms += 500) {
+    bytes += ms <= 5000 ? 500000 : 1500000;  // 1 MB/s, then 3 MB/s
+    meter.add(ms, bytes);
+  }
+  QCOMPARE(meter.bytesPerSecond(), 3e6);
+  meter.add(10500, 1000);  // started over
+  QCOMPARE(meter.bytesPerSecond(), 0.0);
+  meter.add(11500, 3000);
+  QCOMPARE(meter.bytesPerSecond(), 2000.0);
 }
 
 RK_TEST_MAIN(TestDownloadText)

@@ -58,6 +58,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
   head += "\r\n";
   socket->write(head);
   socket->write(response.body);
+  bodyBytesSent_ += response.body.size();
   if (response.stall) {
     stalled_.append(socket);
     return;
@@ -74,6 +75,33 @@ void LocalHttpServer::dropStalled() {
   for (const auto& s : stalled_)
     if (s) s->disconnectFromHost();
   stalled_.clear();
+}
+
+HttpResponse LocalHttpServer::FileAnswer(const HttpRequest& request, const QByteArray& body,
+                                         const QByteArray& etag, qint64 cutAt, bool ranges) {
+  const qint64 size = body.size();
+  const QByteArray range = request.headers.value("range");
+  const QByteArray ifRange = request.headers.value("if-range");
+  qint64 from = 0;
+  HttpResponse r{200, body};
+  if (ranges && range.startsWith("bytes=") && range.endsWith('-') &&
+      (ifRange.isEmpty() || ifRange == etag)) {
+    from = range.mid(6, range.size() - 7).toLongLong();
+    if (from >= size) {
+      r = HttpResponse{416, {}};
+      r.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+      r.headers.append({"ETag", etag});
+      return r;
+    }
+    r = HttpResponse{206, body.mid(from)};
+    r.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                           QByteArray::number(size - 1) + "/" +
+                                           QByteArray::number(size)});
+  }
+  r.headers.append({"ETag", etag});
+  r.announcedLength = size - from;
+  if (cutAt >= from) r.body = r.body.left(cutAt - from);
+  return r;
 }
 
 quint16 LocalHttpServer::closedPort() {

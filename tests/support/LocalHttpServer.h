@@ -45,6 +45,8 @@ class LocalHttpServer : public QObject {
   quint16 port() const { return server_.serverPort(); }
   QString base() const { return QString("http://127.0.0.1:%1/").arg(port()); }
   const QList<HttpRequest>& requests() const { return requests_; }
+  // Body bytes written to clients so far, over all answers.
+  qint64 bodyBytesSent() const { return bodyBytesSent_; }
 
   // Writes more body bytes to every stalled connection.
   void sendMore(const QByteArray& bytes);
@@ -54,6 +56,12 @@ class LocalHttpServer : public QObject {
   // A port on which nothing listens.
   static quint16 closedPort();
 
+  // The answer of a file server for `body` tagged `etag`: "Range: bytes=N-" is answered 206
+  // (416 past the end) unless `ranges` is off or If-Range names another tag. With `cutAt` >= 0
+  // the body stops at that file offset and the connection closes: a dropped transfer.
+  static HttpResponse FileAnswer(const HttpRequest& request, const QByteArray& body,
+                                 const QByteArray& etag, qint64 cutAt = -1, bool ranges = true);
+
  private:
   void onReadyRead(QTcpSocket* socket);
 
@@ -61,6 +69,7 @@ class LocalHttpServer : public QObject {
   Handler handler_;
   QList<HttpRequest> requests_;
   QList<QPointer<QTcpSocket>> stalled_;
+  qint64 bodyBytesSent_ = 0;
 };
 
 }  // namespace rktest
