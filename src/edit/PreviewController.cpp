@@ -65,7 +65,10 @@ void PreviewController::pauseGraph() {
 }
 
 void PreviewController::playGraph() {
-  if (graphActive_ && core()) core()->setPaused(false);
+  if (!graphActive_) return;
+  if (core()) core()->setPaused(false);
+  // Playing: the next Pause pauses.
+  previewPaused_ = false;
 }
 
 void PreviewController::btPlayClick() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -264,14 +265,14 @@ class TestEditPanel : public QObject {
     QCOMPARE(field->text(), QString::number(start));
   }
 
-  // The preview pauses while GO trims and then goes on as it was: playing, or paused by the
-  // user.
-  void trimLeavesThePreviewAsItWas_data() {
+  // The preview pauses while GO trims and plays afterwards, also when the user had paused it;
+  // the Pause button then pauses again.
+  void trimSetsThePreviewPlaying_data() {
     QTest::addColumn<bool>("paused");
     QTest::newRow("playing") << false;
-    QTest::newRow("paused") << true;
+    QTest::newRow("paused by the user") << true;
   }
-  void trimLeavesThePreviewAsItWas() {
+  void trimSetsThePreviewPlaying() {
     QFETCH(bool, paused);
     const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "long.avi", 20);
     QVERIFY(!clip.isEmpty());
@@ -290,14 +291,11 @@ class TestEditPanel : public QObject {
     p.c.go();
     QCOMPARE(foldersShown_, 1);
     QVERIFY(p.messages.isEmpty());
-    QCOMPARE(p.c.preview().PreviewPaused(), paused);
-    if (paused) {
-      // mpv reports its pause state a moment after it is set: give a wrong resume time to show.
-      QTest::qWait(500);
-      QVERIFY(core->isPaused());
-    } else {
-      QTRY_VERIFY_WITH_TIMEOUT(!core->isPaused(), kWait);
-    }
+    QVERIFY(!p.c.preview().PreviewPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(!core->isPaused(), kWait);
+    p.c.preview().btPauseClick();
+    QVERIFY(p.c.preview().PreviewPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
   }
 
   void seekWithNothingOpenReturnsTheBarToZero() {
@@ -468,6 +466,11 @@ class TestEditPanel : public QObject {
     QVERIFY(list->isHidden());
     p.c.setOperation(Operation::Merge);
     QVERIFY(list->isVisible());
+    // One column with its caption shown.
+    QCOMPARE(list->columnCount(), 1);
+    QCOMPARE(list->headerItem()->text(0), QString("FileName"));
+    QVERIFY(!list->isHeaderHidden());
+    QVERIFY(list->header()->isVisible() && list->header()->height() > 0);
     QStringList answers{"/m/a.avi", "/m/b.mp4", "/m/c.mov"};
     p.c.setMergeFileChooser([&] { return answers.takeFirst(); });
     p.c.AddFile1Click();
