@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -243,11 +244,19 @@ void RingtoneController::SelectFile2Click() {
 
 void RingtoneController::loadSource(const QString& source) {
   const shell::Workspace& ws = host_.workspace();
+  // Without a work folder the working wave would land in the current folder.
+  if (!HasWorkFolder(ws.TempFolder)) {
+    showMessage(NoWorkFolderMessage());
+    return;
+  }
   const QString wave = ws.TempFolder + NewWorkingWaveName(ws.TempFolder);
   host_.showBusyNotice(kBusyCaption, QString(), QString());
-  convert::ShellExecWait(ws.CoreExePath, WorkingWaveArgs(source, wave));
+  bool converted = false;
+  convert::ShellExecWait(ws.CoreExePath, WorkingWaveArgs(source, wave), nullptr, &converted);
   host_.hideBusyNotice();
-  if (convert::FileSizeOf(wave) <= 0) {
+  // A transcoder that stopped part-way leaves a short sound that would load as if whole.
+  if (!converted || convert::FileSizeOf(wave) <= 0) {
+    QFile::remove(wave);
     showMessage(ConvertFailedMessage());
     return;
   }
@@ -446,6 +455,10 @@ void RingtoneController::exitCleanup() {
 
 void RingtoneController::go() {
   if (host_.state().CurrentFile.isEmpty() || !waveIn_.isValid()) return;
+  if (!HasWorkFolder(host_.workspace().TempFolder)) {
+    showMessage(NoWorkFolderMessage());
+    return;
+  }
   QWidget* goButton =
       host_.window() ? host_.window()->findChild<QWidget*>(QStringLiteral("EzRgnBtn11")) : nullptr;
   if (goButton) goButton->setEnabled(false);
@@ -464,7 +477,9 @@ void RingtoneController::go() {
   request.coreExe = ws.CoreExePath;
   ExportHooks hooks;
   hooks.run = [](const QString& exe, const QStringList& args) {
-    return convert::ShellExecWait(exe, args);
+    bool succeeded = false;
+    convert::ShellExecWait(exe, args, nullptr, &succeeded);
+    return succeeded;
   };
   hooks.showBusy = [this] { host_.showBusyNotice(kBusyCaption, QString(), QString()); };
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };

@@ -13,6 +13,7 @@
 #include "platform/Tools.h"
 #include "ringtone/RingtoneController.h"
 #include "ringtone/RingtoneWidgets.h"
+#include "ringtone/WorkingWave.h"
 #include "support/FakePanelHost.h"
 #include "support/FakePrompts.h"
 #include "support/ManualTimer.h"
@@ -124,30 +125,50 @@ class TestRingtonePanel : public QObject {
   }
 
   void loadFailures_data() {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("not a media file") << false;
-    QTest::newRow("dialog cancelled") << true;
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    const QString failed = ConvertFailedMessage();
+    QTest::newRow("not a media file") << "bad" << failed;
+    // The transcoder writes a good two seconds and then fails (a damaged source, a full disk).
+    QTest::newRow("transcoder stops part-way") << "cut" << failed;
+    QTest::newRow("no work folder") << "nofolder" << NoWorkFolderMessage();
+    QTest::newRow("dialog cancelled") << "cancel" << QString();
   }
   void loadFailures() {
-    QFETCH(bool, cancel);
+    QFETCH(QString, what);
+    QFETCH(QString, message);
     const QString bad = dir_.filePath("bad.avi");
     QFile f(bad);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not a media file");
     f.close();
-    load(cancel ? QString() : bad);
-    if (cancel) {
+    if (what == "cut")
+      host_->ws.CoreExePath = rktest::writeScript(
+          "cut-short", QStringLiteral("#!/bin/sh\nfor last; do :; done\n"
+                                      "'%1' -v error -y -i \"$7\" -t 2 \"$last\"\nexit 1\n")
+                           .arg(platform::LocateTool(platform::kCoreTool))
+                           .toUtf8());
+    if (what == "nofolder") host_->ws.TempFolder.clear();
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QStringList tempBefore = QDir(dir_.filePath("temp")).entryList(QDir::Files);
+    const QString source = what == "bad" ? bad : what == "cancel" ? QString() : source_;
+    load(source);
+    QDir::setCurrent(before);
+    if (what == "cancel") {
       QVERIFY(host_->resets.isEmpty());
       QVERIFY(host_->st.CurrentFile.isEmpty());
       QVERIFY(prompts_.messages.isEmpty());
       return;
     }
-    QCOMPARE(
-        prompts_.messages,
-        QStringList{
-            "Cannot convert this file to wav audio! Bad file header! Please use different file."});
-    QCOMPARE(host_->st.CurrentFile, bad);
+    QCOMPARE(prompts_.messages, QStringList{message});
+    QCOMPARE(host_->st.CurrentFile, source);
     QCOMPARE(label13(), QString("00:00 / 00:00"));
+    QCOMPARE(slider("TrackBar2")->maximum(), 0);
+    // Nothing is left behind: no cut-short wave in the work folder, nothing in the current one.
+    QCOMPARE(QDir(dir_.filePath("temp")).entryList(QDir::Files), tempBefore);
+    QVERIFY(QDir(current.path()).isEmpty());
   }
 
   void playRefusals_data() {
