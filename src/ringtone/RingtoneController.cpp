@@ -140,14 +140,13 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
   }
   (new QLabel(QStringLiteral("Fade in (sec)"), groupBox_))->move(10, 171);
   (new QLabel(QStringLiteral("Fade out (sec)"), groupBox_))->move(256, 171);
-  fadeInSlider_ = slider(groupBox_, "TrackBar4", {6, 190, 230, 42});
-  fadeOutSlider_ = slider(groupBox_, "TrackBar5", {252, 190, 230, 42});
-  for (QSlider* s : {fadeInSlider_, fadeOutSlider_}) {
-    s->setRange(0, 5);
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setTickInterval(1);
-    s->setPageStep(1);
-  }
+  // Whole seconds 0-5 with the numbers under the ticks.
+  fadeInSlider_ = new TickLabelSlider(0, 5, groupBox_);
+  fadeInSlider_->setObjectName(QStringLiteral("TrackBar4"));
+  fadeInSlider_->setGeometry(6, 190, 230, 42);
+  fadeOutSlider_ = new TickLabelSlider(0, 5, groupBox_);
+  fadeOutSlider_->setObjectName(QStringLiteral("TrackBar5"));
+  fadeOutSlider_->setGeometry(252, 190, 230, 42);
 
   auto* play = new shell::PictureButton(QStringLiteral(":/shell/play.svg"), QStringLiteral("Play"),
                                         groupBox_);
