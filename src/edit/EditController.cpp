@@ -284,9 +284,11 @@ void EditController::RemoveFile1Click() {
 void EditController::EzRgnBtn14Click() {
   if (!preview_.graphActive()) return;
   // No frame to copy keeps the previous one; the thumbnail counts as taken all the same.
+  QSize stored;
   if (media::MpvCore* core = preview_.core()) {
     const QImage frame = core->captureFrame();
     if (!frame.isNull()) fullFrame_ = frame;
+    stored = core->storedVideoSize();
   }
   if (fullFrame_.isNull()) {
     smallFrame_ = QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
@@ -296,7 +298,7 @@ void EditController::EzRgnBtn14Click() {
                                     Qt::SmoothTransformation);
   }
   const bool wasHidden = !image_ || image_->isHidden();
-  crop_.Captured(fullFrame_.size(), wasHidden);
+  crop_.Captured(fullFrame_.size(), wasHidden, stored);
   if (!image_) return;
   image_->setFrame(smallFrame_);
   image_->show();

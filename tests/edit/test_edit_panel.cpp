@@ -350,6 +350,43 @@ class TestEditPanel : public QObject {
     QVERIFY(p.c.crop().ThumbnailTaken());
   }
 
+  // DVD-style video (720x480 stored, pixels 32:27 wide): the capture shows it at its display
+  // size, the crop keeps the selected part of the stored picture. Selecting the right half keeps
+  // half of the 720 pixels.
+  void cropOfNonSquarePixels() {
+    const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "dvd.avi", 2, "720x480",
+                                          true, "setsar=32/27");
+    QVERIFY(!clip.isEmpty());
+    foldersShown_ = 0;
+    Panel p(clip);
+    p.host.ws.CoreExePath = platform::LocateTool(platform::kCoreTool);
+    QVERIFY(p.openPausedAt(500));
+    p.c.EzRgnBtn14Click();
+    QVERIFY2(qAbs(p.c.fullFrame().width() - 853) <= 1,
+             qPrintable(QString::number(p.c.fullFrame().width())));
+    QCOMPARE(p.c.fullFrame().height(), 480);
+    QCOMPARE(p.c.preview().core()->storedVideoSize(), QSize(720, 480));
+    p.c.setOperation(Operation::Crop);
+    auto* image = p.child<CropPreview>("Image2");
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(132, 0));
+    QTest::mouseMove(image, QPoint(265, 201));
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(265, 201));
+    QCOMPARE(p.c.crop().selection(), QRect(132, 0, 133, 201));
+    p.c.go();
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(';')));
+    QCOMPARE(foldersShown_, 1);
+    QProcess probe;
+    probe.start("ffprobe",
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                 "-of", "csv=s=x:p=0", p.host.ws.OutputFolder + "dvd.avi"});
+    QVERIFY(probe.waitForFinished(60000));
+    const QStringList kept =
+        QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split('x');
+    QCOMPARE(kept.size(), 2);
+    QVERIFY2(qAbs(kept[0].toInt() - 361) <= 3, qPrintable(kept.join('x')));
+    QCOMPARE(kept[1].toInt(), 480);
+  }
+
   void firstCaptureShowsA21By7Selection() {
     Panel p(colours_);
     auto* image = p.child<CropPreview>("Image2");
