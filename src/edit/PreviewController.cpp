@@ -124,6 +124,8 @@ void PreviewController::btStopClick() {
     c->setReportsEnabled(false);
     c->stop();
   }
+  // The cleared graph shows black, not the last picture.
+  if (view_) view_->clearPicture();
   graphActive_ = false;
   previewOpen_ = false;
   host_.preview()->positionBar()->setValue(0);
