@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/Processes.h"
+#include "platform/Timers.h"
 #include "platform/Tools.h"
 #include "shell/TextFormats.h"
 
@@ -48,6 +49,8 @@ bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* outp
   if (succeeded) *succeeded = false;
   QPointer<QProcess> p = startTool(exe, args, output != nullptr);
   if (!p) return false;
+  // The program's own timers wait too: nothing may change under the operation that waits.
+  platform::HoldTimers hold;
   ++waitDepth;
   QEventLoop loop;
   QByteArray collected;
