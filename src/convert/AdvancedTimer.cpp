@@ -1,11 +1,22 @@
 #include "convert/AdvancedTimer.h"
 
+#include <QPointer>
+
+#include "platform/Timers.h"
+
 namespace convert {
 
 TAdvancedTimer::TAdvancedTimer(QObject* parent) : QObject(parent) {
-  connect(&timer_, &QTimer::timeout, this, &TAdvancedTimer::fire);
+  // A tick during a tool wait runs after it.
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    platform::RunOrHold(this, [guard = QPointer<TAdvancedTimer>(this)] {
+      if (guard && guard->timer_.isActive()) guard->fire();
+    });
+  });
   restart();
 }
+
+TAdvancedTimer::~TAdvancedTimer() { platform::DropHeld(this); }
 
 void TAdvancedTimer::setEnabled(bool enabled) {
   enabled_ = enabled;
@@ -45,6 +56,7 @@ void TAdvancedTimer::fire() {
 
 void TAdvancedTimer::restart() {
   timer_.stop();
+  platform::DropHeld(this);
   if (enabled_ && interval_ > 0 && onTimer_) timer_.start(interval_);
 }
 

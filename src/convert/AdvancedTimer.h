@@ -12,6 +12,7 @@ class TAdvancedTimer : public QObject {
   Q_OBJECT
  public:
   explicit TAdvancedTimer(QObject* parent = nullptr);
+  ~TAdvancedTimer() override;
 
   // Setting any of these restarts the timer (when enabled).
   void setEnabled(bool enabled);

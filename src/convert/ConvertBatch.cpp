@@ -12,6 +12,7 @@
 #include "convert/ToolRunner.h"
 #include "platform/Folders.h"
 #include "platform/Processes.h"
+#include "platform/Timers.h"
 #include "shell/TextFormats.h"
 
 namespace convert {
@@ -63,7 +64,7 @@ QString ClaimIntermediate(const QString& path) {
 ConvertBatch::ConvertBatch(shell::WindowState& state, shell::Workspace& workspace, QObject* parent)
     : QObject(parent), state_(state), workspace_(workspace), clock_(&monotonicMs) {
   cleanupTimer_.setInterval(1000);
-  connect(&cleanupTimer_, &QTimer::timeout, this, &ConvertBatch::Timer9Timer);
+  platform::ConnectHeld(cleanupTimer_, this, [this] { Timer9Timer(); });
 }
 
 ConvertBatch::~ConvertBatch() = default;
@@ -202,7 +203,8 @@ bool ConvertBatch::transcoderEnded() const {
 
 void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
   if (timer != monitor_ || !timer->Enabled()) return;
-  // A tool wait (duration probe of a file added meanwhile) holds the ticks back.
+  // The transcoder's end calls in directly; during a tool wait the next tick, held until its
+  // end, looks instead.
   if (IsWaitingForTool()) return;
   if (entries_.isEmpty() || currentIndex_ < 0 || currentIndex_ >= entries_.size()) return;
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/Processes.h"
+#include "platform/Timers.h"
 #include "platform/Tools.h"
 #include "shell/TextFormats.h"
 
@@ -43,22 +44,29 @@ QPointer<QProcess> ShellExec(const QString& exe, const QStringList& args) {
   return startTool(exe, args, false);
 }
 
-bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output) {
+bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output,
+                   bool* succeeded) {
+  if (succeeded) *succeeded = false;
   QPointer<QProcess> p = startTool(exe, args, output != nullptr);
   if (!p) return false;
+  // The program's own timers wait too: nothing may change under the operation that waits.
+  platform::HoldTimers hold;
   ++waitDepth;
   QEventLoop loop;
   QByteArray collected;
   // Read everything before the tracker lets the process go.
   QObject::connect(p, &QProcess::readyReadStandardOutput, &loop,
                    [&] { collected += p->readAllStandardOutput(); });
-  QObject::connect(p, &QProcess::finished, &loop, [&] {
+  bool exitedOk = false;
+  QObject::connect(p, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
+    exitedOk = status == QProcess::NormalExit && code == 0;
     collected += p->readAllStandardOutput();
     loop.quit();
   });
   QObject::connect(p, &QObject::destroyed, &loop, &QEventLoop::quit);
   if (p && p->state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (p) collected += p->readAllStandardOutput();
+  if (succeeded) *succeeded = exitedOk;
   --waitDepth;
   if (output) *output = collected;
   return true;

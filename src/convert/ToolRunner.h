@@ -17,12 +17,15 @@ qint64 FileSizeOf(const QString& path);
 QPointer<QProcess> ShellExec(const QString& exe, const QStringList& args);
 
 // Starts `exe` like ShellExec and returns when it has ended. Meanwhile a local event loop runs
-// that repaints the window but takes no user input (it stays queued until the wait is over).
-// `output`, when given, receives what the tool wrote to its standard output. False when the
-// process could not be started.
-bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output = nullptr);
+// that repaints the window but takes no user input (it stays queued until the wait is over), and
+// the program's own timers are held (platform::HoldTimers): their work runs after the wait.
+// `output`, when given, receives what the tool wrote to its standard output; `succeeded`, whether
+// the tool ended by itself with exit status 0 (a tool that stops part-way leaves a file that looks
+// fine by its size). False when the process could not be started.
+bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output = nullptr,
+                   bool* succeeded = nullptr);
 
-// True while a ShellExecWait runs; timers that must not act during such a wait look at it.
+// True while a ShellExecWait runs.
 bool IsWaitingForTool();
 
 struct ProbeResult {

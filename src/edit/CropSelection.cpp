@@ -60,12 +60,14 @@ void CropSelection::ClearLabels() {
   values_.Label40.clear();
 }
 
-void CropSelection::Captured(QSize frame, bool wasHidden) {
+void CropSelection::Captured(QSize frame, bool wasHidden, QSize stored) {
   thumbnailTaken_ = true;
   const QSize previous = wasHidden ? QSize(0, 0) : picture_;
   picture_ = QSize(kPreviewWidth, kPreviewHeight);
   frameScale_ = double(std::max(frame.width(), 0)) / kPreviewWidth;
-  frameScaleY_ = double(std::max(frame.height(), 0)) / kPreviewHeight;
+  if (!stored.isValid()) stored = frame;
+  marginScaleX_ = double(std::max(stored.width(), 0)) / kPreviewWidth;
+  marginScaleY_ = double(std::max(stored.height(), 0)) / kPreviewHeight;
   const QRect pic(QPoint(0, 0), picture_);
   const QRect old = selection_;
   const QSize current(std::min(kInitialSide, picture_.width()),
@@ -205,11 +207,12 @@ void CropSelection::afterChange() {
   v.Label38 = QString::number(v.SelWidth);
   v.Label39 = QString::number(v.SelTop);
   v.Label40 = QString::number(v.SelHeight);
-  // The preview stretches the frame without letterboxing: each direction has its own ratio.
-  v.CropLeft = EvenMargin(v.SelLeft * frameScale_);
-  v.CropRight = EvenMargin((picture_.width() - v.SelWidth - v.SelLeft) * frameScale_);
-  v.CropTop = EvenMargin(v.SelTop * frameScaleY_);
-  v.CropBottom = EvenMargin((picture_.height() - v.SelHeight - v.SelTop) * frameScaleY_);
+  // The preview stretches the whole picture without letterboxing, so preview pixels map to
+  // stored pixels by plain scaling, each direction with its own ratio.
+  v.CropLeft = EvenMargin(v.SelLeft * marginScaleX_);
+  v.CropRight = EvenMargin((picture_.width() - v.SelWidth - v.SelLeft) * marginScaleX_);
+  v.CropTop = EvenMargin(v.SelTop * marginScaleY_);
+  v.CropBottom = EvenMargin((picture_.height() - v.SelHeight - v.SelTop) * marginScaleY_);
 }
 
 }  // namespace edit

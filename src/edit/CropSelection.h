@@ -1,7 +1,8 @@
 #pragma once
 // The crop selection over the thumbnail preview, in preview pixels: its grip zones, the three
 // ways of setting it (dragging, drawing, clicking), its place after a capture and the crop
-// margins in video pixels. No widgets; TCropper and the preview forward their mouse here.
+// margins in the video's stored pixels. No widgets; TCropper and the preview forward their mouse
+// here.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -64,8 +65,10 @@ class CropSelection {
   void ClearLabels();
 
   // A frame of `frame` pixels was captured and stretched into the preview; `wasHidden` when the
-  // preview had not been shown before.
-  void Captured(QSize frame, bool wasHidden);
+  // preview had not been shown before. `stored`: the video's stored picture size, which the
+  // margins are counted in (the capture shows pixels that are not square at their display size);
+  // invalid when it is the frame's.
+  void Captured(QSize frame, bool wasHidden, QSize stored = QSize());
 
   // Whole-selection drag: the selection's new top-left, pushed inside the picture.
   void MoveTo(QPoint topLeft);
@@ -84,9 +87,10 @@ class CropSelection {
   QSize picture_{0, 0};
   QRect selection_;
   double frameScale_ = 0;
-  // Down: the stretch is not uniform unless the frame is 265:201, so the vertical margins need
-  // their own ratio.
-  double frameScaleY_ = 0;
+  // Stored video pixels per preview pixel, across and down: the transcoder crops stored pixels,
+  // and the stretch is not uniform unless the picture is 265:201.
+  double marginScaleX_ = 0;
+  double marginScaleY_ = 0;
   bool thumbnailTaken_ = false;
   bool cropOperation_ = false;
   CropValues values_;

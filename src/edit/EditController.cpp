@@ -234,11 +234,8 @@ void EditController::go() {
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };
   hooks.message = [this](const QString& t) { showMessage(t); };
   hooks.pausePreview = [this] { preview_.pauseGraph(); };
-  // A preview the user had paused stays paused: playing it would leave the Pause button out of
-  // step with the picture.
-  hooks.resumePreview = [this] {
-    if (!preview_.PreviewPaused()) preview_.playGraph();
-  };
+  // After the run the preview plays, also when the user had paused it.
+  hooks.resumePreview = [this] { preview_.playGraph(); };
   hooks.showOutputFolder = [](const QString& folder) { return convert::ShowOutputFolder(folder); };
   EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder}, hooks);
   switch (operation()) {
@@ -281,17 +278,17 @@ void EditController::AddFile1Click() {
 }
 
 void EditController::RemoveFile1Click() {
-  if (!mergeList_) return;
-  if (QListWidgetItem* item = mergeList_->currentItem(); item && item->isSelected())
-    delete mergeList_->takeItem(mergeList_->row(item));
+  if (mergeList_) mergeList_->removeSelected();
 }
 
 void EditController::EzRgnBtn14Click() {
   if (!preview_.graphActive()) return;
   // No frame to copy keeps the previous one; the thumbnail counts as taken all the same.
+  QSize stored;
   if (media::MpvCore* core = preview_.core()) {
     const QImage frame = core->captureFrame();
     if (!frame.isNull()) fullFrame_ = frame;
+    stored = core->storedVideoSize();
   }
   if (fullFrame_.isNull()) {
     smallFrame_ = QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
@@ -301,7 +298,7 @@ void EditController::EzRgnBtn14Click() {
                                     Qt::SmoothTransformation);
   }
   const bool wasHidden = !image_ || image_->isHidden();
-  crop_.Captured(fullFrame_.size(), wasHidden);
+  crop_.Captured(fullFrame_.size(), wasHidden, stored);
   if (!image_) return;
   image_->setFrame(smallFrame_);
   image_->show();

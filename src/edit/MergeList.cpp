@@ -1,6 +1,7 @@
 #include "edit/MergeList.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
 
 namespace edit {
 
@@ -11,21 +12,47 @@ void MoveBefore(QStringList& items, int dragged, int target) {
   items.removeAt(dragged < target ? dragged : dragged + 1);
 }
 
-MergeList::MergeList(QWidget* parent) : QListWidget(parent) {
+MergeList::MergeList(QWidget* parent) : QTreeWidget(parent) {
   setObjectName("ListView2");
+  setColumnCount(1);
+  setHeaderLabels({QStringLiteral("FileName")});
+  header()->setSectionsMovable(false);
+  header()->setSectionsClickable(false);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setDragEnabled(true);
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::InternalMove);
   setDropIndicatorShown(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
-  setToolTip("FileName");
 }
 
 QStringList MergeList::paths() const {
   QStringList out;
-  for (int i = 0; i < count(); ++i) out << item(i)->text();
+  for (int i = 0; i < topLevelItemCount(); ++i) out << topLevelItem(i)->text(0);
   return out;
+}
+
+void MergeList::addItem(const QString& path) {
+  auto* item = new QTreeWidgetItem(this, {path});
+  item->setToolTip(0, path);
+  // Entries are moved only by the list's own drop rule, never nested into another.
+  item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+}
+
+int MergeList::currentRow() const {
+  QTreeWidgetItem* item = currentItem();
+  return item ? indexOfTopLevelItem(item) : -1;
+}
+
+void MergeList::setCurrentRow(int row) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) setCurrentItem(item);
+}
+
+void MergeList::removeSelected() {
+  QTreeWidgetItem* item = currentItem();
+  if (item && item->isSelected()) delete takeTopLevelItem(indexOfTopLevelItem(item));
 }
 
 void MergeList::ListView2DragDrop(int dragged, int target) {
@@ -33,32 +60,32 @@ void MergeList::ListView2DragDrop(int dragged, int target) {
   MoveBefore(items, dragged, target);
   if (items == paths()) return;
   clear();
-  addItems(items);
+  for (const QString& path : items) addItem(path);
   setCurrentRow(dragged < target ? target - 1 : target);
 }
 
 // Drags from elsewhere are refused.
 void MergeList::dragEnterEvent(QDragEnterEvent* e) {
   if (e->source() == this)
-    QListWidget::dragEnterEvent(e);
+    QTreeWidget::dragEnterEvent(e);
   else
     e->ignore();
 }
 
 void MergeList::dragMoveEvent(QDragMoveEvent* e) {
   if (e->source() == this)
-    QListWidget::dragMoveEvent(e);
+    QTreeWidget::dragMoveEvent(e);
   else
     e->ignore();
 }
 
 void MergeList::dropEvent(QDropEvent* e) {
   const int dragged = currentRow();
-  QListWidgetItem* target = itemAt(e->position().toPoint());
+  QTreeWidgetItem* target = itemAt(e->position().toPoint());
   e->setDropAction(Qt::IgnoreAction);
   e->accept();
   if (e->source() != this || dragged < 0 || !target) return;
-  ListView2DragDrop(dragged, row(target));
+  ListView2DragDrop(dragged, indexOfTopLevelItem(target));
 }
 
 }  // namespace edit

@@ -65,7 +65,10 @@ void PreviewController::pauseGraph() {
 }
 
 void PreviewController::playGraph() {
-  if (graphActive_ && core()) core()->setPaused(false);
+  if (!graphActive_) return;
+  if (core()) core()->setPaused(false);
+  // Playing: the next Pause pauses.
+  previewPaused_ = false;
 }
 
 void PreviewController::btPlayClick() {
@@ -121,6 +124,8 @@ void PreviewController::btStopClick() {
     c->setReportsEnabled(false);
     c->stop();
   }
+  // The cleared graph shows black, not the last picture.
+  if (view_) view_->clearPicture();
   graphActive_ = false;
   previewOpen_ = false;
   host_.preview()->positionBar()->setValue(0);

@@ -29,7 +29,8 @@ class PreviewController : public QObject {
   media::MpvCore* core() const;
   media::MediaView* view() const { return view_; }
 
-  // Edit runs pause the preview while the tool works and set it playing afterwards.
+  // Edit runs pause the preview while the tool works and set it playing afterwards (also one
+  // the user had paused).
   void pauseGraph();
   void playGraph();
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -78,6 +79,13 @@ class GlSurface : public QOpenGLWidget {
   }
 
   void paintGL() override {
+    if (view_->pictureCleared()) {
+      QOpenGLFunctions* f = context()->functions();
+      f->glClearColor(0, 0, 0, 1);
+      f->glClear(GL_COLOR_BUFFER_BIT);
+      emit view_->frameDrawn();
+      return;
+    }
     if (!ctx_) return;
     const qreal dpr = devicePixelRatioF();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
@@ -112,6 +120,8 @@ MediaView::MediaView(const Config& config, QWidget* parent)
   options.nullAudio = config.nullAudio;
   options.extra = config.extra;
   core_ = std::make_unique<MpvCore>(options, nullptr);
+  // A new file brings pictures again.
+  connect(core_.get(), &MpvCore::fileLoaded, this, [this] { cleared_ = false; });
   if (mode_ == Mode::OpenGL) {
     gl_ = new GlSurface(core_.get(), this);
     auto* layout = new QVBoxLayout(this);
@@ -132,6 +142,13 @@ MediaView::~MediaView() {
 }
 
 void MediaView::setDefaultConfig(const Config& config) { defaultConfig() = config; }
+
+void MediaView::clearPicture() {
+  cleared_ = true;
+  if (!swFrame_.isNull()) swFrame_.fill(Qt::black);
+  if (gl_) gl_->update();
+  update();
+}
 
 bool MediaView::OpenGlAvailable() {
   static const bool available = [] {
@@ -200,7 +217,7 @@ void MediaView::drawSoftware(bool force) {
 
 void MediaView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (mode_ == Mode::Software && !swFrame_.isNull() && core_->isFileLoaded())
+  if (mode_ == Mode::Software && !swFrame_.isNull() && core_->isFileLoaded() && !cleared_)
     p.drawImage(rect(), swFrame_);
   else
     p.fillRect(rect(), Qt::black);

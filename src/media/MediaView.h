@@ -41,6 +41,10 @@ class MediaView : public QWidget {
   MpvCore* core() const { return core_.get(); }
   Mode mode() const { return mode_; }
 
+  // Shows black until the next file is open: a closed file leaves no picture behind.
+  void clearPicture();
+  bool pictureCleared() const { return cleared_; }
+
   // True when this process can create an OpenGL context (probed once).
   static bool OpenGlAvailable();
 
@@ -68,6 +72,7 @@ class MediaView : public QWidget {
   mpv_render_context* swContext_ = nullptr;
   QImage swFrame_;
   std::atomic_bool swQueued_{false};
+  bool cleared_ = false;
 };
 
 }  // namespace media

@@ -216,6 +216,16 @@ qint64 MpvCore::positionMs() const {
   return std::clamp<qint64>(std::llround(timePos_ * 1000), 0, stop);
 }
 
+QSize MpvCore::storedVideoSize() const {
+  if (!handle_ || !fileLoaded_) return {};
+  // "width"/"height" are the decoded picture's own; "dwidth"/"dheight" the displayed one.
+  int64_t w = 0, h = 0;
+  if (mpv_get_property(handle_, "width", MPV_FORMAT_INT64, &w) < 0 ||
+      mpv_get_property(handle_, "height", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
+    return {};
+  return QSize(int(w), int(h));
+}
+
 QImage MpvCore::captureFrame() {
   if (!handle_ || !fileLoaded_) return {};
   const char* args[] = {"screenshot-raw", "video", nullptr};

@@ -61,6 +61,10 @@ class MpvCore : public QObject {
   void setReportsEnabled(bool enabled);
   void setReportInterval(int ms) { reportTimer_.setInterval(ms); }
 
+  // The video's stored picture size in pixels, before its pixel aspect ratio is applied (a
+  // 720x480 DVD picture shown 853x480); invalid when no video is open.
+  QSize storedVideoSize() const;
+
   // The current frame at the video's own size; null image when nothing is shown.
   // Blocks briefly: mpv converts the frame synchronously.
   QImage captureFrame();

@@ -50,10 +50,18 @@ bool UsePrivateFolder(const QString& folder) {
 }
 
 QString TempFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) &&
-      UsePrivateFolder(CollapseSeparators(runtime + "/reelkeep")))
-    return FolderWithSeparator(runtime + "/reelkeep");
+  // Work files can be hundreds of megabytes: they go to the cache folder on disk, not into the
+  // memory-backed runtime folder.
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) cache = QDir::homePath() + "/.cache";
+  const QString app = CollapseSeparators(cache + "/Reelkeep");
+  if (QDir().mkpath(app)) {
+    if (UsePrivateFolder(app + "/work")) return FolderWithSeparator(app + "/work");
+    // The name is taken by something else: a fresh folder of our own beside it.
+    QByteArray pattern = QFile::encodeName(app + "/work-XXXXXX");
+    if (::mkdtemp(pattern.data())) return FolderWithSeparator(QFile::decodeName(pattern));
+  }
+  // No cache folder: the system temporary folder.
   const QString shared =
       CollapseSeparators(QDir::tempPath() + QString("/reelkeep-%1").arg(::getuid()));
   if (UsePrivateFolder(shared)) return shared + "/";

@@ -10,10 +10,10 @@ enum class SpecialFolderKind { MyDocuments, AppData };
 // Path of a per-user special folder, without a trailing separator.
 QString SpecialFolder(SpecialFolderKind kind);
 
-// The user's private work folder, ending with "/": "reelkeep" under $XDG_RUNTIME_DIR, else
-// "reelkeep-<uid>" under the system temporary folder, created with mode 0700. A name that is taken
-// by anything but the user's own folder is not used; a fresh private folder is made instead.
-// Empty only when no folder can be made at all.
+// The user's private work folder, ending with "/": "Reelkeep/work" under $XDG_CACHE_HOME (else
+// ~/.cache), on disk; when that cannot be had, "reelkeep-<uid>" under the system temporary folder.
+// Made with mode 0700. A name that is taken by anything but the user's own folder is not used; a
+// fresh private folder is made instead. Empty only when no folder can be made at all.
 QString TempFolder();
 
 // Makes `folder` (one level) with mode 0700 when missing; true when it is now a real folder (not a

@@ -238,14 +238,33 @@ void ResolverService::respond(QTcpSocket* socket, int status, const QByteArray& 
   socket->disconnectFromHost();
 }
 
+QString LogSafe(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\\') {
+      out += QLatin1String("\\\\");
+    } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+      out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+    } else if (u == 0x2028 || u == 0x2029) {
+      out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void ResolverService::logLine(QTcpSocket* socket, int status, const QString& what, qint64 started) {
   if (!log_) return;
+  // Every field is escaped: the request's own text must never start a line of its own.
   log_(QString("%1 %2 %3 %4ms %5")
-           .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                socket->peerAddress().toString())
+           .arg(LogSafe(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)),
+                LogSafe(socket->peerAddress().toString()))
            .arg(status)
            .arg(nowMs() - started)
-           .arg(what.left(500)));
+           .arg(LogSafe(what.left(500))));
 }
 
 }  // namespace resolverservice

@@ -69,6 +69,11 @@ class ResolverService : public QObject {
   QHash<QString, ShortAddress> short_;
 };
 
+// `text` fit for one log line: control characters (line breaks, escapes, C1 codes, the Unicode
+// line and paragraph separators) as \xNN or \uNNNN, and the backslash doubled so that an
+// escape in the text cannot pass for one of ours.
+QString LogSafe(const QString& text);
+
 // The page address of a request target "…/getvideourl.php?v=…"; `found` false when the target is
 // not that script; an empty result when `v` is missing or empty.
 QString PageAddressOf(const QByteArray& target, bool* found);

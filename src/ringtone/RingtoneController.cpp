@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -139,14 +140,13 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
   }
   (new QLabel(QStringLiteral("Fade in (sec)"), groupBox_))->move(10, 171);
   (new QLabel(QStringLiteral("Fade out (sec)"), groupBox_))->move(256, 171);
-  fadeInSlider_ = slider(groupBox_, "TrackBar4", {6, 190, 230, 42});
-  fadeOutSlider_ = slider(groupBox_, "TrackBar5", {252, 190, 230, 42});
-  for (QSlider* s : {fadeInSlider_, fadeOutSlider_}) {
-    s->setRange(0, 5);
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setTickInterval(1);
-    s->setPageStep(1);
-  }
+  // Whole seconds 0-5 with the numbers under the ticks.
+  fadeInSlider_ = new TickLabelSlider(0, 5, groupBox_);
+  fadeInSlider_->setObjectName(QStringLiteral("TrackBar4"));
+  fadeInSlider_->setGeometry(6, 190, 230, 42);
+  fadeOutSlider_ = new TickLabelSlider(0, 5, groupBox_);
+  fadeOutSlider_->setObjectName(QStringLiteral("TrackBar5"));
+  fadeOutSlider_->setGeometry(252, 190, 230, 42);
 
   auto* play = new shell::PictureButton(QStringLiteral(":/shell/play.svg"), QStringLiteral("Play"),
                                         groupBox_);
@@ -243,11 +243,19 @@ void RingtoneController::SelectFile2Click() {
 
 void RingtoneController::loadSource(const QString& source) {
   const shell::Workspace& ws = host_.workspace();
+  // Without a work folder the working wave would land in the current folder.
+  if (!HasWorkFolder(ws.TempFolder)) {
+    showMessage(NoWorkFolderMessage());
+    return;
+  }
   const QString wave = ws.TempFolder + NewWorkingWaveName(ws.TempFolder);
   host_.showBusyNotice(kBusyCaption, QString(), QString());
-  convert::ShellExecWait(ws.CoreExePath, WorkingWaveArgs(source, wave));
+  bool converted = false;
+  convert::ShellExecWait(ws.CoreExePath, WorkingWaveArgs(source, wave), nullptr, &converted);
   host_.hideBusyNotice();
-  if (convert::FileSizeOf(wave) <= 0) {
+  // A transcoder that stopped part-way leaves a short sound that would load as if whole.
+  if (!converted || convert::FileSizeOf(wave) <= 0) {
+    QFile::remove(wave);
     showMessage(ConvertFailedMessage());
     return;
   }
@@ -446,6 +454,10 @@ void RingtoneController::exitCleanup() {
 
 void RingtoneController::go() {
   if (host_.state().CurrentFile.isEmpty() || !waveIn_.isValid()) return;
+  if (!HasWorkFolder(host_.workspace().TempFolder)) {
+    showMessage(NoWorkFolderMessage());
+    return;
+  }
   QWidget* goButton =
       host_.window() ? host_.window()->findChild<QWidget*>(QStringLiteral("EzRgnBtn11")) : nullptr;
   if (goButton) goButton->setEnabled(false);
@@ -464,7 +476,9 @@ void RingtoneController::go() {
   request.coreExe = ws.CoreExePath;
   ExportHooks hooks;
   hooks.run = [](const QString& exe, const QStringList& args) {
-    return convert::ShellExecWait(exe, args);
+    bool succeeded = false;
+    convert::ShellExecWait(exe, args, nullptr, &succeeded);
+    return succeeded;
   };
   hooks.showBusy = [this] { host_.showBusyNotice(kBusyCaption, QString(), QString()); };
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
 
 #include "convert/PresetTranslation.h"
 #include "convert/ToolRunner.h"
 #include "ringtone/WavReader.h"
+#include "ringtone/WorkingWave.h"
 
 namespace ringtone {
 
@@ -15,9 +19,26 @@ const QString kBaseName = QStringLiteral("MyNewRingtone");
 const QString kSound = QStringLiteral("Sound.wav");
 const QString kSound2 = QStringLiteral("Sound_2.wav");
 
-// A rename that also crosses file systems.
-bool moveFile(const QString& from, const QString& to) {
-  return QFile::rename(from, to) || (QFile::copy(from, to) && QFile::remove(from));
+// Puts `from` in the place of `to`, which may exist: a rename over it, or across file systems a
+// whole copy under a temporary name beside `to` that is then renamed over it. `to` stays as it
+// was unless the new file is complete.
+bool replaceWith(const QString& from, const QString& to) {
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return true;
+  if (errno != EXDEV) return false;
+  QFile in(from);
+  QSaveFile out(to);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(buffer.data(), buffer.size());
+    if (n < 0) return false;  // the save file is discarded
+    if (n == 0) break;
+    if (out.write(buffer.constData(), n) != n) return false;
+  }
+  if (!out.commit()) return false;
+  QFile::remove(from);
+  return true;
 }
 
 bool hasSound(const QString& path) {
@@ -79,6 +100,11 @@ QString TrimmedLengthText(const QString& wavPath) {
 }
 
 ExportResult ExportRingtone(const ExportRequest& r, const ExportHooks& hooks) {
+  // Without a work folder the work files would land in the current folder.
+  if (!HasWorkFolder(r.tempFolder)) {
+    hooks.showMessage(NoWorkFolderMessage());
+    return ExportResult::Failed;
+  }
   QString output = r.outputFolder + kBaseName + RingtoneExtension(r.kind);
   output.replace(QStringLiteral("//"), QStringLiteral("/"));
   if (QFileInfo::exists(output)) {
@@ -114,21 +140,21 @@ ExportResult ExportRingtone(const ExportRequest& r, const ExportHooks& hooks) {
     QFile::rename(sound2, sound);
   }
 
+  // The ringtone is made in the work folder and put in the place of an existing one only once it
+  // is whole: a failed encoder leaves the old ringtone as it was. The iPhone kinds are encoded as
+  // ".m4a", the extension the transcoder knows.
   hooks.showBusy();
-  QFile::remove(output);
   bool made = false;
   if (r.kind == RingtoneKind::Wav) {
-    made = moveFile(sound, output);
+    made = replaceWith(sound, output);
   } else {
-    // The iPhone ringtone is encoded as ".m4a" in the work folder, so that an M4A ringtone in
-    // the output folder is never touched, and then gets its own extension.
     const QString encoded =
-        r.kind == RingtoneKind::M4r ? r.tempFolder + kBaseName + QStringLiteral(".m4a") : output;
-    if (encoded != output) QFile::remove(encoded);
-    hooks.run(r.coreExe, EncodeArgs(r.kind, sound, encoded));
-    made = convert::FileSizeOf(encoded) > 0;
-    if (made && encoded != output) made = moveFile(encoded, output);
-    if (encoded != output) QFile::remove(encoded);
+        r.tempFolder + kBaseName +
+        (r.kind == RingtoneKind::Mp3 ? QStringLiteral(".mp3") : QStringLiteral(".m4a"));
+    QFile::remove(encoded);
+    const bool succeeded = hooks.run(r.coreExe, EncodeArgs(r.kind, sound, encoded));
+    made = succeeded && convert::FileSizeOf(encoded) > 0 && replaceWith(encoded, output);
+    QFile::remove(encoded);
   }
   hooks.hideBusy();
   if (!made || convert::FileSizeOf(output) <= 0) {

@@ -39,7 +39,8 @@ struct ExportRequest {
 };
 
 struct ExportHooks {
-  // Runs a tool and waits for it (with the window repainting).
+  // Runs a tool and waits for it (with the window repainting); true when it ended with exit
+  // status 0.
   std::function<bool(const QString& exe, const QStringList& args)> run;
   std::function<void()> showBusy;
   std::function<void()> hideBusy;
@@ -54,8 +55,9 @@ inline QString BadFileHeaderMessage() {
   return QStringLiteral("Cannot process this file! Bad file header! Please use different file.");
 }
 
-// The whole export. Asks before replacing an existing ringtone of the chosen kind; a trim that
-// leaves no readable sound, or an encoder that leaves nothing, shows the bad-header message.
+// The whole export. Asks before replacing an existing ringtone of the chosen kind, and replaces it
+// only with a whole new one; a trim that leaves no readable sound, or an encoder that fails or
+// leaves nothing, shows the bad-header message. Refused with a message without a work folder.
 ExportResult ExportRingtone(const ExportRequest& request, const ExportHooks& hooks);
 
 }  // namespace ringtone

@@ -1,8 +1,12 @@
 #include "ringtone/RingtoneWidgets.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWindow>
+#include <algorithm>
 
 #include "ringtone/Waveform.h"
 
@@ -59,6 +63,54 @@ void LedMeter::paintEvent(QPaintEvent*) {
     QColor c = SegmentColour(s);
     if (s >= lit) c = c.darker(400);
     p.fillRect(QRectF(s * w + 1, 1, w - 2, height() - 2), c);
+  }
+}
+
+TickLabelSlider::TickLabelSlider(int minimum, int maximum, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent) {
+  setRange(minimum, maximum);
+  setTickPosition(QSlider::TicksBelow);
+  setTickInterval(1);
+  setPageStep(1);
+  for (int v = minimum; v <= maximum; ++v) {
+    auto* label = new QLabel(QString::number(v), this);
+    label->setObjectName(QStringLiteral("TickLabel%1").arg(v));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // Clicks on a number reach the slider.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    labels_ << label;
+  }
+}
+
+int TickLabelSlider::tickX(int value) const {
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  const QRect groove =
+      style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+  const QRect handle =
+      style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+  const int span = groove.width() - handle.width();
+  return groove.x() + QStyle::sliderPositionFromValue(minimum(), maximum(), value, span) +
+         handle.width() / 2;
+}
+
+void TickLabelSlider::resizeEvent(QResizeEvent* event) {
+  QSlider::resizeEvent(event);
+  placeLabels();
+}
+
+void TickLabelSlider::showEvent(QShowEvent* event) {
+  QSlider::showEvent(event);
+  placeLabels();
+}
+
+void TickLabelSlider::placeLabels() {
+  for (int i = 0; i < labels_.size(); ++i) {
+    QLabel* label = labels_[i];
+    const QSize size = label->sizeHint();
+    const int x = tickX(minimum() + i) - size.width() / 2;
+    label->setGeometry(std::clamp(x, 0, std::max(0, width() - size.width())),
+                       height() - size.height(), size.width(), size.height());
   }
 }
 

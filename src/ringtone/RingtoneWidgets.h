@@ -1,7 +1,12 @@
 #pragma once
-// The Ringtone panel's own small widgets: the waveform image and the level meters.
+// The Ringtone panel's own small widgets: the waveform image, the level meters and the fade
+// sliders with their tick labels.
 #include <QImage>
+#include <QList>
+#include <QSlider>
 #include <QWidget>
+
+class QLabel;
 
 namespace ringtone {
 
@@ -34,6 +39,25 @@ class LedMeter : public QWidget {
 
  private:
   int position_ = 0;
+};
+
+// A horizontal slider of whole steps with ticks below and each step's number under its tick.
+class TickLabelSlider : public QSlider {
+  Q_OBJECT
+ public:
+  TickLabelSlider(int minimum, int maximum, QWidget* parent = nullptr);
+  // The label of each step, from the minimum up.
+  const QList<QLabel*>& tickLabels() const { return labels_; }
+  // Where the handle's middle stands at `value`, in the slider's own coordinates.
+  int tickX(int value) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void placeLabels();
+  QList<QLabel*> labels_;
 };
 
 }  // namespace ringtone

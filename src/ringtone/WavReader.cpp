@@ -45,7 +45,11 @@ bool WavReader::open(const QString& path) {
       dataSize_ = std::min(size, fileSize - dataOffset_);
       if (size == 0 || size == 0xFFFFFFFF) dataSize_ = fileSize - dataOffset_;
       if (format_.blockAlign > 0) dataSize_ -= dataSize_ % format_.blockAlign;
-      valid_ = format_.blockAlign > 0 && format_.sampleRate > 0;
+      // One frame is one sample of each channel: any other alignment is a damaged header, and
+      // the readers would step past their buffers.
+      const int sampleBytes = (format_.bitsPerSample + 7) / 8;
+      valid_ = format_.channels > 0 && sampleBytes > 0 &&
+               format_.blockAlign == format_.channels * sampleBytes && format_.sampleRate > 0;
       if (!valid_) return false;
       return seekData(0);
     }

@@ -17,7 +17,8 @@ struct WavFormat {
 
 class WavReader {
  public:
-  // False when the file is no RIFF/WAVE file or lacks a "fmt " or "data" chunk.
+  // False when the file is no RIFF/WAVE file, lacks a "fmt " or "data" chunk, or its block
+  // alignment is not channels x bytes per sample (a damaged header).
   bool open(const QString& path);
   void close();
   bool isValid() const { return valid_; }

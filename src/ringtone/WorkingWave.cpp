@@ -1,5 +1,6 @@
 #include "ringtone/WorkingWave.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -14,6 +15,10 @@ QString NewWorkingWaveName(const QString& tempFolder) {
     name = QString::number(QRandomGenerator::global()->bounded(99999)) + QStringLiteral(".wav");
   } while (QFileInfo::exists(tempFolder + name));
   return name;
+}
+
+bool HasWorkFolder(const QString& tempFolder) {
+  return !tempFolder.isEmpty() && QDir::isAbsolutePath(tempFolder);
 }
 
 QStringList WorkingWaveArgs(const QString& source, const QString& wavePath) {

@@ -13,6 +13,15 @@ QString NewWorkingWaveName(const QString& tempFolder);
 // The transcoder's arguments for turning `source` into `wavePath`.
 QStringList WorkingWaveArgs(const QString& source, const QString& wavePath);
 
+// The work folder is usable: a path that is not empty (empty would mean the current folder).
+bool HasWorkFolder(const QString& tempFolder);
+
+inline QString NoWorkFolderMessage() {
+  return QStringLiteral(
+      "Cannot make a work folder for the sound files! Please check that your cache folder can be "
+      "written.");
+}
+
 inline QString ConvertFailedMessage() {
   return QStringLiteral(
       "Cannot convert this file to wav audio! Bad file header! Please use different file.");

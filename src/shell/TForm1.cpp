@@ -24,8 +24,8 @@
 #include "platform/Firewall.h"
 #include "platform/Folders.h"
 #include "platform/Processes.h"
-#include "shell/MessageBoxes.h"
 #include "shell/LinkLabel.h"
+#include "shell/MessageBoxes.h"
 #include "shell/OutputFolderRule.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -403,8 +403,11 @@ void TForm1::Label69Click() {
 void TForm1::EzRgnBtn1Click() { showMinimized(); }
 
 void TForm1::EzRgnBtn2Click() {
-  QFile::remove(workspace_.TempFolder + "open.bat");
-  QFile::remove(workspace_.TempFolder + "duration_time.txt");
+  // No work folder: never the current folder's files.
+  if (!workspace_.TempFolder.isEmpty()) {
+    QFile::remove(workspace_.TempFolder + "open.bat");
+    QFile::remove(workspace_.TempFolder + "duration_time.txt");
+  }
   for (auto& [mode, c] : controllers_) c->exitCleanup();
   settings_->SetVolume(preview_->volumeSlider()->value());
   settings_->SetOutputFolder(workspace_.OutputFolder);

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/Config.h"
+#include "platform/Timers.h"
 
 namespace shell {
 namespace {
@@ -52,7 +53,7 @@ bool TConnCheckThread::Check(const QString& url, int timeOutMs) {
 
 TXNetDetect::TXNetDetect(QObject* parent)
     : QObject(parent), url_(platform::config::ConnectionCheckAddress()) {
-  connect(&timer_, &QTimer::timeout, this, [this] {
+  platform::ConnectHeld(timer_, this, [this] {
     first_ = false;
     startCheck();
   });

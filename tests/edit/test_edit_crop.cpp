@@ -7,9 +7,9 @@ using namespace edit;
 
 namespace {
 // A selection after the first capture of a 640×480 frame, moved to `r`, the operation Crop.
-CropSelection selectionAt(const QRect& r, QSize frame = QSize(640, 480)) {
+CropSelection selectionAt(const QRect& r, QSize frame = QSize(640, 480), QSize stored = QSize()) {
   CropSelection s;
-  s.Captured(frame, true);
+  s.Captured(frame, true, stored);
   s.SetCropOperation(true);
   s.DrawFinished(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
   return s;
@@ -199,22 +199,32 @@ class TestEditCrop : public QObject {
   }
 
   // A selection at left 50, top 20, 100×60 in the preview, on frames of several shapes: the
-  // vertical margins follow the height ratio, so the kept area is what was selected.
+  // vertical margins follow the height ratio, so the kept area is what was selected. Margins are
+  // counted in the video's stored pixels, also where the capture shows them wider (DVD video,
+  // 720x480 at 32:27, captured at 853x480).
   void margins_data() {
     QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("stored");
     QTest::addColumn<QList<qint64>>("margins");  // left, right, top, bottom
-    QTest::newRow("640x480") << QSize(640, 480) << QList<qint64>{120, 278, 48, 288};
-    QTest::newRow("640x360, wide") << QSize(640, 360) << QList<qint64>{120, 278, 36, 216};
-    QTest::newRow("1920x1080") << QSize(1920, 1080) << QList<qint64>{362, 832, 106, 650};
-    QTest::newRow("480x640, upright") << QSize(480, 640) << QList<qint64>{90, 208, 64, 384};
+    QTest::newRow("640x480") << QSize(640, 480) << QSize() << QList<qint64>{120, 278, 48, 288};
+    QTest::newRow("640x360, wide")
+        << QSize(640, 360) << QSize() << QList<qint64>{120, 278, 36, 216};
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize() << QList<qint64>{362, 832, 106, 650};
+    QTest::newRow("480x640, upright")
+        << QSize(480, 640) << QSize() << QList<qint64>{90, 208, 64, 384};
+    QTest::newRow("720x480 stored, shown 853x480")
+        << QSize(853, 480) << QSize(720, 480) << QList<qint64>{136, 312, 48, 288};
   }
   void margins() {
     QFETCH(QSize, frame);
+    QFETCH(QSize, stored);
     QFETCH(QList<qint64>, margins);
-    CropSelection s = selectionAt(QRect(50, 20, 100, 60), frame);
+    CropSelection s = selectionAt(QRect(50, 20, 100, 60), frame, stored);
     const CropValues& v = s.values();
     QCOMPARE((QList<qint64>{v.CropLeft, v.CropRight, v.CropTop, v.CropBottom}), margins);
-    QVERIFY(v.CropTop + v.CropBottom < frame.height());
+    const QSize cropped = stored.isValid() ? stored : frame;
+    QVERIFY(v.CropLeft + v.CropRight < cropped.width());
+    QVERIFY(v.CropTop + v.CropBottom < cropped.height());
     QCOMPARE(v.Label37, QString("50"));
     QCOMPARE(v.Label38, QString("100"));
     QCOMPARE(v.Label39, QString("20"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <clocale>
 
 #include "app/Controllers.h"
@@ -19,6 +20,25 @@
 #include "support/TestClips.h"
 
 constexpr int kWait = 30000;
+
+namespace {
+// What the X screen shows of `view` (a little inside its edges).
+QImage onScreen(QWidget& window, QWidget* view) {
+  const QRect r(view->mapTo(&window, QPoint(0, 0)), view->size());
+  return window.screen()
+      ->grabWindow(window.winId(), r.x() + 2, r.y() + 2, r.width() - 4, r.height() - 4)
+      .toImage();
+}
+
+// Share of pixels brighter than a near-black.
+double litShare(const QImage& image) {
+  if (image.isNull()) return -1;
+  qint64 lit = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) lit += qGray(image.pixel(x, y)) > 24;
+  return double(lit) / (qint64(image.width()) * image.height());
+}
+}  // namespace
 
 class TestEditInWindow : public QObject {
   Q_OBJECT
@@ -70,6 +90,49 @@ class TestEditInWindow : public QObject {
     QCOMPARE(window.state().ActiveMode, shell::Mode::Convert);
     QVERIFY(!edit->preview().PreviewOpen());
     QVERIFY(window.state().CurrentFile.isEmpty());
+  }
+
+  // Stop, and a switch to the Ringtone panel (where the preview panel stays in view), close the
+  // file; the view then shows black, not the last picture.
+  void closingBlanksTheView_data() {
+    QTest::addColumn<bool>("switchToRingtone");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("switch to Ringtone") << true;
+  }
+  void closingBlanksTheView() {
+    QFETCH(bool, switchToRingtone);
+    const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "bright.avi", 4, "320x240");
+    QVERIFY(!clip.isEmpty());
+    const auto services = rktest::QuietServices();
+    shell::TForm1 window(&app::MakeController, services);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.EzRgnBtn10Click();
+    auto* edit = qobject_cast<edit::EditController*>(window.controller(shell::Mode::Edit));
+    QVERIFY(edit);
+    edit->preview().setFileChooser([&] { return clip; });
+    edit->preview().btPlayClick();
+    media::MediaView* view = edit->preview().view();
+    QVERIFY(view);
+    media::MpvCore* core = view->core();
+    QTRY_VERIFY_WITH_TIMEOUT(core->isFileLoaded(), kWait);
+    edit->preview().btPauseClick();
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
+    // The test picture is on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(litShare(onScreen(window, view)) > 0.3, kWait);
+
+    if (switchToRingtone) {
+      window.EzRgnBtn9Click();
+      QCOMPARE(window.state().ActiveMode, shell::Mode::Ringtone);
+    } else {
+      edit->preview().btStopClick();
+    }
+    QVERIFY(!edit->preview().PreviewOpen());
+    QVERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(litShare(onScreen(window, view)) == 0.0, kWait);
+    // It stays black.
+    QTest::qWait(300);
+    QCOMPARE(litShare(onScreen(window, view)), 0.0);
   }
 };
 

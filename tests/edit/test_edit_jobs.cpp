@@ -82,6 +82,7 @@ class TestEditJobs : public QObject {
     QVERIFY(!rktest::makeClip(clips_, "one.mov", 1).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "big.avi", 1, "640x480").isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "wide.avi", 1, "640x360").isEmpty());
+    QVERIFY(!rktest::makeClip(clips_, "dvd.avi", 1, "720x480", true, "setsar=32/27").isEmpty());
     QFile bad(clips_ + "/broken.avi");
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
@@ -151,33 +152,46 @@ class TestEditJobs : public QObject {
     QCOMPARE(folderShown_, 1);
   }
 
-  // The kept area is the selection scaled to the frame, whatever the frame's shape; a selection
-  // at the bottom of a wide frame stays inside it.
+  // The kept area is the selection scaled to the video's stored picture, whatever its shape; a
+  // selection at the bottom of a wide frame stays inside it. DVD-style video (pixels wider than
+  // high) is captured at its display size but cropped in its stored pixels.
   void cropKeepsTheSelection_data() {
     QTest::addColumn<QString>("clip");
-    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("frame");   // as captured
+    QTest::addColumn<QSize>("stored");  // as the transcoder crops it
     QTest::addColumn<QRect>("selection");
-    QTest::newRow("4:3") << "big.avi" << QSize(640, 480) << QRect(50, 20, 100, 60);
-    QTest::newRow("16:9") << "wide.avi" << QSize(640, 360) << QRect(50, 20, 100, 60);
-    QTest::newRow("16:9, bottom") << "wide.avi" << QSize(640, 360) << QRect(0, 150, 100, 51);
+    QTest::newRow("4:3") << "big.avi" << QSize(640, 480) << QSize(640, 480)
+                         << QRect(50, 20, 100, 60);
+    QTest::newRow("16:9") << "wide.avi" << QSize(640, 360) << QSize(640, 360)
+                          << QRect(50, 20, 100, 60);
+    QTest::newRow("16:9, bottom") << "wide.avi" << QSize(640, 360) << QSize(640, 360)
+                                  << QRect(0, 150, 100, 51);
+    QTest::newRow("32:27 pixels, right half")
+        << "dvd.avi" << QSize(853, 480) << QSize(720, 480) << QRect(132, 0, 133, 201);
+    QTest::newRow("32:27 pixels, from a third in")
+        << "dvd.avi" << QSize(853, 480) << QSize(720, 480) << QRect(88, 40, 150, 120);
   }
   void cropKeepsTheSelection() {
     QFETCH(QString, clip);
     QFETCH(QSize, frame);
+    QFETCH(QSize, stored);
     QFETCH(QRect, selection);
+    QCOMPARE(frameSizeOf(clips_ + "/" + clip), stored);
     CropSelection s;
-    s.Captured(frame, true);
+    s.Captured(frame, true, stored);
     s.SetCropOperation(true);
     s.DrawFinished(selection.topLeft(),
                    selection.topLeft() + QPoint(selection.width(), selection.height()));
+    QCOMPARE(s.selection(), selection);
     const CropValues v = s.values();
     QVERIFY(jobs().Crop(clips_ + "/" + clip, s));
-    QVERIFY(messages_.isEmpty());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(';')));
     const QSize kept = frameSizeOf(out_ + clip);
-    QCOMPARE(kept, QSize(frame.width() - v.CropLeft - v.CropRight,
-                         frame.height() - v.CropTop - v.CropBottom));
-    QVERIFY(qAbs(kept.width() - selection.width() * frame.width() / 265.0) <= 3);
-    QVERIFY(qAbs(kept.height() - selection.height() * frame.height() / 201.0) <= 3);
+    QCOMPARE(kept, QSize(stored.width() - v.CropLeft - v.CropRight,
+                         stored.height() - v.CropTop - v.CropBottom));
+    QVERIFY2(qAbs(kept.width() - selection.width() * stored.width() / 265.0) <= 3,
+             qPrintable(QString::number(kept.width())));
+    QVERIFY(qAbs(kept.height() - selection.height() * stored.height() / 201.0) <= 3);
     QCOMPARE(folderShown_, 1);
   }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -264,14 +265,14 @@ class TestEditPanel : public QObject {
     QCOMPARE(field->text(), QString::number(start));
   }
 
-  // The preview pauses while GO trims and then goes on as it was: playing, or paused by the
-  // user.
-  void trimLeavesThePreviewAsItWas_data() {
+  // The preview pauses while GO trims and plays afterwards, also when the user had paused it;
+  // the Pause button then pauses again.
+  void trimSetsThePreviewPlaying_data() {
     QTest::addColumn<bool>("paused");
     QTest::newRow("playing") << false;
-    QTest::newRow("paused") << true;
+    QTest::newRow("paused by the user") << true;
   }
-  void trimLeavesThePreviewAsItWas() {
+  void trimSetsThePreviewPlaying() {
     QFETCH(bool, paused);
     const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "long.avi", 20);
     QVERIFY(!clip.isEmpty());
@@ -290,14 +291,11 @@ class TestEditPanel : public QObject {
     p.c.go();
     QCOMPARE(foldersShown_, 1);
     QVERIFY(p.messages.isEmpty());
-    QCOMPARE(p.c.preview().PreviewPaused(), paused);
-    if (paused) {
-      // mpv reports its pause state a moment after it is set: give a wrong resume time to show.
-      QTest::qWait(500);
-      QVERIFY(core->isPaused());
-    } else {
-      QTRY_VERIFY_WITH_TIMEOUT(!core->isPaused(), kWait);
-    }
+    QVERIFY(!p.c.preview().PreviewPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(!core->isPaused(), kWait);
+    p.c.preview().btPauseClick();
+    QVERIFY(p.c.preview().PreviewPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);
   }
 
   void seekWithNothingOpenReturnsTheBarToZero() {
@@ -350,6 +348,43 @@ class TestEditPanel : public QObject {
     QCOMPARE(dominant(p.c.fullFrame()), channel);
     QCOMPARE(dominant(p.c.smallFrame()), channel);
     QVERIFY(p.c.crop().ThumbnailTaken());
+  }
+
+  // DVD-style video (720x480 stored, pixels 32:27 wide): the capture shows it at its display
+  // size, the crop keeps the selected part of the stored picture. Selecting the right half keeps
+  // half of the 720 pixels.
+  void cropOfNonSquarePixels() {
+    const QString clip = rktest::makeClip(QDir::tempPath() + "/clips", "dvd.avi", 2, "720x480",
+                                          true, "setsar=32/27");
+    QVERIFY(!clip.isEmpty());
+    foldersShown_ = 0;
+    Panel p(clip);
+    p.host.ws.CoreExePath = platform::LocateTool(platform::kCoreTool);
+    QVERIFY(p.openPausedAt(500));
+    p.c.EzRgnBtn14Click();
+    QVERIFY2(qAbs(p.c.fullFrame().width() - 853) <= 1,
+             qPrintable(QString::number(p.c.fullFrame().width())));
+    QCOMPARE(p.c.fullFrame().height(), 480);
+    QCOMPARE(p.c.preview().core()->storedVideoSize(), QSize(720, 480));
+    p.c.setOperation(Operation::Crop);
+    auto* image = p.child<CropPreview>("Image2");
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(132, 0));
+    QTest::mouseMove(image, QPoint(265, 201));
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(265, 201));
+    QCOMPARE(p.c.crop().selection(), QRect(132, 0, 133, 201));
+    p.c.go();
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(';')));
+    QCOMPARE(foldersShown_, 1);
+    QProcess probe;
+    probe.start("ffprobe",
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                 "-of", "csv=s=x:p=0", p.host.ws.OutputFolder + "dvd.avi"});
+    QVERIFY(probe.waitForFinished(60000));
+    const QStringList kept =
+        QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split('x');
+    QCOMPARE(kept.size(), 2);
+    QVERIFY2(qAbs(kept[0].toInt() - 361) <= 3, qPrintable(kept.join('x')));
+    QCOMPARE(kept[1].toInt(), 480);
   }
 
   void firstCaptureShowsA21By7Selection() {
@@ -468,6 +503,11 @@ class TestEditPanel : public QObject {
     QVERIFY(list->isHidden());
     p.c.setOperation(Operation::Merge);
     QVERIFY(list->isVisible());
+    // One column with its caption shown.
+    QCOMPARE(list->columnCount(), 1);
+    QCOMPARE(list->headerItem()->text(0), QString("FileName"));
+    QVERIFY(!list->isHeaderHidden());
+    QVERIFY(list->header()->isVisible() && list->header()->height() > 0);
     QStringList answers{"/m/a.avi", "/m/b.mp4", "/m/c.mov"};
     p.c.setMergeFileChooser([&] { return answers.takeFirst(); });
     p.c.AddFile1Click();

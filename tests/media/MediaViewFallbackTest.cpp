@@ -1,6 +1,6 @@
 // Without an OpenGL context (an X display that offers no GLX; forced here by giving Qt no GL
 // integration) the video view and the player window draw in software: the file plays and the
-// picture appears.
+// picture appears, and goes when the picture is cleared.
 #include <QApplication>
 #include <QtTest>
 #include <clocale>
@@ -39,6 +39,12 @@ class MediaViewFallbackTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(
         !(shown = view.grab().toImage()).isNull() && shown.pixelColor(160, 120) != Qt::black,
         20000);
+    // A closed file leaves black, not its last picture.
+    view.core()->stop();
+    view.clearPicture();
+    QTRY_VERIFY_WITH_TIMEOUT((shown = view.grab().toImage()).pixelColor(160, 120) == Qt::black &&
+                                 shown.pixelColor(20, 20) == Qt::black,
+                             20000);
   }
 };
 

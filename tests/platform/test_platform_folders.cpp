@@ -33,28 +33,33 @@ class TestFolders : public QObject {
   Q_OBJECT
 
  private slots:
+  // Work files go on disk under the cache folder, never into the memory-backed runtime folder.
   void tempFolderIsPrivate_data() {
-    QTest::addColumn<bool>("runtimeSet");
-    QTest::addColumn<QString>("expectedName");
-    QTest::newRow("under the runtime folder") << true << "reelkeep";
-    QTest::newRow("no runtime folder: user id in the name")
-        << false << QString("reelkeep-%1").arg(::getuid());
+    QTest::addColumn<QString>("cacheHome");  // "base": a fresh folder; else taken as it is
+    QTest::addColumn<QString>("expectedParent");
+    QTest::newRow("under XDG_CACHE_HOME") << "base"
+                                          << "base";
+    QTest::newRow("no XDG_CACHE_HOME: ~/.cache") << "" << QDir::homePath() + "/.cache";
+    QTest::newRow("a relative XDG_CACHE_HOME is ignored")
+        << "relative/cache" << QDir::homePath() + "/.cache";
   }
   void tempFolderIsPrivate() {
-    QFETCH(bool, runtimeSet);
-    QFETCH(QString, expectedName);
+    QFETCH(QString, cacheHome);
+    QFETCH(QString, expectedParent);
+    EnvGuard cache("XDG_CACHE_HOME");
     EnvGuard runtime("XDG_RUNTIME_DIR");
-    QTemporaryDir base;
-    if (runtimeSet)
-      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
+    QTemporaryDir base, run;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
+    if (cacheHome == "base") cacheHome = expectedParent = base.path();
+    if (cacheHome.isEmpty())
+      qunsetenv("XDG_CACHE_HOME");
     else
-      qunsetenv("XDG_RUNTIME_DIR");
-    const QString parent = runtimeSet ? base.path() : QDir::tempPath();
+      qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
 
     const QString temp = platform::TempFolder();
-    QCOMPARE(temp, parent + "/" + expectedName + "/");
-    QVERIFY(temp != QDir::tempPath() + "/");
+    QCOMPARE(temp, expectedParent + "/Reelkeep/work/");
     QCOMPARE(modeOf(temp), mode_t(0700));
+    QVERIFY(QDir(run.path()).isEmpty());
     // Asking again gives the same folder; a folder made too open is closed again.
     ::chmod(QFile::encodeName(temp).constData(), 0755);
     QCOMPARE(platform::TempFolder(), temp);
@@ -70,11 +75,11 @@ class TestFolders : public QObject {
   }
   void tempFolderRefusesATakenName() {
     QFETCH(QString, what);
-    EnvGuard runtime("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString name = QDir::tempPath() + QString("/reelkeep-%1").arg(::getuid());
-    QDir(name).removeRecursively();
-    QFile::remove(name);
+    EnvGuard cache("XDG_CACHE_HOME");
+    QTemporaryDir base;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(base.path()));
+    const QString name = base.path() + "/Reelkeep/work";
+    QVERIFY(QDir().mkpath(base.path() + "/Reelkeep"));
     QTemporaryDir elsewhere;
     if (what == "link") {
       QVERIFY(QFile::link(elsewhere.path(), name));
@@ -90,13 +95,24 @@ class TestFolders : public QObject {
     const QString temp = platform::TempFolder();
     QVERIFY(!temp.isEmpty());
     QVERIFY2(temp != name + "/", qPrintable(temp));
+    QVERIFY2(temp.startsWith(base.path() + "/Reelkeep/work-"), qPrintable(temp));
     QVERIFY(platform::UsePrivateFolder(temp.chopped(1)));
     QCOMPARE(modeOf(temp), mode_t(0700));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
+  }
 
+  // With no cache folder to be had, the system temporary folder serves.
+  void tempFolderWithoutACacheFolder() {
+    EnvGuard cache("XDG_CACHE_HOME");
+    QTemporaryDir base;
+    QFile blocker(base.path() + "/cache");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName()));
+    const QString temp = platform::TempFolder();
+    QCOMPARE(temp, QDir::tempPath() + QString("/reelkeep-%1/").arg(::getuid()));
+    QCOMPARE(modeOf(temp), mode_t(0700));
     QDir(temp).removeRecursively();
-    QDir(name).removeRecursively();
-    QFile::remove(name);
   }
 
   void systemFolderRule_data() {

@@ -72,6 +72,8 @@ class TestResolverService : public QObject {
   void longAddressGoesThroughShortOne();
   void busyServiceRefusesBeyondItsQueue();
   void oneLogLinePerRequest();
+  void logLinesCannotBeForged_data();
+  void logLinesCannotBeForged();
   void downloadPanelThroughService();
   void helpText();
 
@@ -211,6 +213,36 @@ void TestResolverService::oneLogLinePerRequest() {
   QVERIFY2(log_[0].contains(" 127.0.0.1 400 "), qPrintable(log_[0]));
   QVERIFY2(log_[1].contains(" 404 ") && log_[1].contains("http://127.0.0.1:1/gone"),
            qPrintable(log_[1]));
+}
+
+// A page address with control characters (percent-encoded in v=) stays on its one log line.
+void TestResolverService::logLinesCannotBeForged_data() {
+  QTest::addColumn<QByteArray>("raw");
+  QTest::addColumn<QString>("logged");
+  QTest::newRow("line feed") << QByteArray("%0A") << "\\x0a";
+  QTest::newRow("carriage return, line feed") << QByteArray("%0D%0A") << "\\x0d\\x0a";
+  QTest::newRow("terminal escape") << QByteArray("%1B[2J") << "\\x1b[2J";
+  QTest::newRow("delete") << QByteArray("%7F") << "\\x7f";
+  QTest::newRow("next line (C1)") << QByteArray("%C2%85") << "\\x85";
+  QTest::newRow("line separator") << QByteArray("%E2%80%A8") << "\\u2028";
+  QTest::newRow("a backslash cannot fake an escape") << QByteArray("%5Cx0a") << "\\\\x0a";
+}
+
+void TestResolverService::logLinesCannotBeForged() {
+  QFETCH(QByteArray, raw);
+  QFETCH(QString, logged);
+  const Answer a = ask(service_->port(), get("/getvideourl.php?v=http://127.0.0.1:1/a" + raw +
+                                             "2026-01-01T00:00:00Z%20127.0.0.1%20200%20FORGED"
+                                             "&fmt=18"));
+  QCOMPARE(a.status, 404);
+  QCOMPARE(log_.size(), 1);
+  const QString line = log_.first();
+  for (const QChar c : line)
+    QVERIFY2(c.unicode() >= 0x20 && !(c.unicode() >= 0x7F && c.unicode() <= 0x9F) &&
+                 c.unicode() != 0x2028,
+             qPrintable(QString::number(c.unicode(), 16)));
+  QVERIFY2(line.contains("http://127.0.0.1:1/a" + logged + "2026-01-01T00:00:00Z 127.0.0.1"),
+           qPrintable(line));
 }
 
 void TestResolverService::downloadPanelThroughService() {

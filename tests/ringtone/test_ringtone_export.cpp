@@ -10,6 +10,7 @@
 #include "convert/ToolRunner.h"
 #include "platform/Tools.h"
 #include "ringtone/RingtoneExport.h"
+#include "ringtone/WorkingWave.h"
 #include "support/RkTest.h"
 
 using namespace ringtone;
@@ -41,7 +42,9 @@ class TestRingtoneExport : public QObject {
     ExportHooks h;
     h.run = [this](const QString& exe, const QStringList& args) {
       runs_ << QFileInfo(exe).fileName() + " " + args.join(' ');
-      return convert::ShellExecWait(exe, args);
+      bool succeeded = false;
+      convert::ShellExecWait(exe, args, nullptr, &succeeded);
+      return succeeded;
     };
     h.showBusy = [this] { ++busy_; };
     h.hideBusy = [this] { --busy_; };
@@ -229,6 +232,66 @@ class TestRingtoneExport : public QObject {
     QCOMPARE(messages_, QStringList{BadFileHeaderMessage()});
     QVERIFY(opened_.isEmpty());
     QCOMPARE(busy_, 0);
+    QCOMPARE(QDir(dir_.filePath("out")).entryList(QDir::Files), QStringList());
+  }
+
+  // Yes to "Overwrite?" and then the encoder fails: the old ringtone is still there, whole, and
+  // nothing of the failed run is left.
+  void failingEncoderKeepsTheOldRingtone_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("encoder");
+    QTest::newRow("MP3, stops part-way with an error")
+        << int(RingtoneKind::Mp3)
+        << QByteArray(
+               "#!/bin/sh\nfor last; do :; done\nhead -c 5000 /dev/zero > \"$last\"\nexit 1\n");
+    QTest::newRow("M4R, killed part-way")
+        << int(RingtoneKind::M4r)
+        << QByteArray(
+               "#!/bin/sh\nfor last; do :; done\nhead -c 5000 /dev/zero > \"$last\"\n"
+               "kill -9 $$\n");
+    QTest::newRow("M4A, leaves nothing")
+        << int(RingtoneKind::M4a) << QByteArray("#!/bin/sh\nexit 0\n");
+  }
+  void failingEncoderKeepsTheOldRingtone() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, encoder);
+    const auto k = RingtoneKind(kind);
+    const QString out = dir_.filePath("out/MyNewRingtone") + RingtoneExtension(k);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("older ringtone");
+    f.close();
+    ExportRequest r = request(k);
+    r.coreExe = rktest::writeScript(QStringLiteral("failing-encoder-%1").arg(kind), encoder);
+    QCOMPARE(ExportRingtone(r, hooks()), ExportResult::Failed);
+    QCOMPARE(questions_.size(), 1);
+    QCOMPARE(messages_, QStringList{BadFileHeaderMessage()});
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("older ringtone"));
+    QCOMPARE(QDir(dir_.filePath("out")).entryList(QDir::Files),
+             QStringList{QFileInfo(out).fileName()});
+    QCOMPARE(QDir(dir_.filePath("temp")).entryList({"MyNewRingtone*"}, QDir::Files), QStringList());
+    QVERIFY(opened_.isEmpty());
+  }
+
+  // No work folder (every choice failed): nothing is written or deleted in the current folder.
+  void noWorkFolderRefuses() {
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    QFile mine(current.filePath("Sound.wav"));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own file");
+    mine.close();
+    ExportRequest r = request(RingtoneKind::Wav);
+    r.tempFolder.clear();
+    const ExportResult result = ExportRingtone(r, hooks());
+    QDir::setCurrent(before);
+    QCOMPARE(result, ExportResult::Failed);
+    QCOMPARE(messages_, QStringList{NoWorkFolderMessage()});
+    QVERIFY(runs_.isEmpty());
+    QCOMPARE(QDir(current.path()).entryList(QDir::Files), QStringList{"Sound.wav"});
+    QCOMPARE(convert::FileSizeOf(current.filePath("Sound.wav")), qint64(19));
     QCOMPARE(QDir(dir_.filePath("out")).entryList(QDir::Files), QStringList());
   }
 };

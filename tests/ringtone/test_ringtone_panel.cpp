@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 
 #include "WavFixtures.h"
@@ -13,6 +15,7 @@
 #include "platform/Tools.h"
 #include "ringtone/RingtoneController.h"
 #include "ringtone/RingtoneWidgets.h"
+#include "ringtone/WorkingWave.h"
 #include "support/FakePanelHost.h"
 #include "support/FakePrompts.h"
 #include "support/ManualTimer.h"
@@ -124,30 +127,102 @@ class TestRingtonePanel : public QObject {
   }
 
   void loadFailures_data() {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("not a media file") << false;
-    QTest::newRow("dialog cancelled") << true;
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    const QString failed = ConvertFailedMessage();
+    QTest::newRow("not a media file") << "bad" << failed;
+    // The transcoder writes a good two seconds and then fails (a damaged source, a full disk).
+    QTest::newRow("transcoder stops part-way") << "cut" << failed;
+    QTest::newRow("no work folder") << "nofolder" << NoWorkFolderMessage();
+    QTest::newRow("dialog cancelled") << "cancel" << QString();
   }
   void loadFailures() {
-    QFETCH(bool, cancel);
+    QFETCH(QString, what);
+    QFETCH(QString, message);
     const QString bad = dir_.filePath("bad.avi");
     QFile f(bad);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not a media file");
     f.close();
-    load(cancel ? QString() : bad);
-    if (cancel) {
+    if (what == "cut")
+      host_->ws.CoreExePath = rktest::writeScript(
+          "cut-short", QStringLiteral("#!/bin/sh\nfor last; do :; done\n"
+                                      "'%1' -v error -y -i \"$7\" -t 2 \"$last\"\nexit 1\n")
+                           .arg(platform::LocateTool(platform::kCoreTool))
+                           .toUtf8());
+    if (what == "nofolder") host_->ws.TempFolder.clear();
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QStringList tempBefore = QDir(dir_.filePath("temp")).entryList(QDir::Files);
+    const QString source = what == "bad" ? bad : what == "cancel" ? QString() : source_;
+    load(source);
+    QDir::setCurrent(before);
+    if (what == "cancel") {
       QVERIFY(host_->resets.isEmpty());
       QVERIFY(host_->st.CurrentFile.isEmpty());
       QVERIFY(prompts_.messages.isEmpty());
       return;
     }
-    QCOMPARE(
-        prompts_.messages,
-        QStringList{
-            "Cannot convert this file to wav audio! Bad file header! Please use different file."});
-    QCOMPARE(host_->st.CurrentFile, bad);
+    QCOMPARE(prompts_.messages, QStringList{message});
+    QCOMPARE(host_->st.CurrentFile, source);
     QCOMPARE(label13(), QString("00:00 / 00:00"));
+    QCOMPARE(slider("TrackBar2")->maximum(), 0);
+    // Nothing is left behind: no cut-short wave in the work folder, nothing in the current one.
+    QCOMPARE(QDir(dir_.filePath("temp")).entryList(QDir::Files), tempBefore);
+    QVERIFY(QDir(current.path()).isEmpty());
+  }
+
+  // The fade sliders show their whole seconds 0-5 under the ticks, each number under the handle's
+  // place for that value, drawn in full.
+  void fadeSlidersShowTheirNumbers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fade in") << "TrackBar4";
+    QTest::newRow("fade out") << "TrackBar5";
+  }
+  void fadeSlidersShowTheirNumbers() {
+    QFETCH(QString, name);
+    box_->resize(487, 285);
+    box_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box_.get()));
+    auto* s = qobject_cast<TickLabelSlider*>(slider(qPrintable(name)));
+    QVERIFY(s);
+    QCOMPARE(s->minimum(), 0);
+    QCOMPARE(s->maximum(), 5);
+    QCOMPARE(s->tickLabels().size(), 6);
+    const QImage shot = s->grab().toImage();
+    QRect previous;
+    for (int v = 0; v <= 5; ++v) {
+      QLabel* label = s->tickLabels()[v];
+      QCOMPARE(label->text(), QString::number(v));
+      QVERIFY(label->isVisible());
+      const QRect r = label->geometry();
+      QVERIFY2(s->rect().contains(r), qPrintable(name));
+      QVERIFY(r.width() >= label->sizeHint().width() && r.height() >= label->sizeHint().height());
+      QVERIFY(!r.intersects(previous));
+      previous = r;
+      // Under the handle when the slider stands at v.
+      s->setValue(v);
+      QStyleOptionSlider opt;
+      opt.initFrom(s);
+      opt.orientation = Qt::Horizontal;
+      opt.minimum = s->minimum();
+      opt.maximum = s->maximum();
+      opt.sliderPosition = opt.sliderValue = v;
+      opt.tickPosition = s->tickPosition();
+      opt.tickInterval = s->tickInterval();
+      const QRect handle =
+          s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+      QVERIFY2(
+          qAbs(r.center().x() - handle.center().x()) <= 1,
+          qPrintable(QString("%1: %2 vs %3").arg(v).arg(r.center().x()).arg(handle.center().x())));
+      // The number is drawn: its place holds pixels of more than one colour.
+      QSet<QRgb> colours;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) colours.insert(shot.pixel(x, y));
+      QVERIFY(colours.size() > 1);
+    }
+    s->setValue(0);
   }
 
   void playRefusals_data() {

@@ -50,14 +50,34 @@ class TestRingtoneWaveform : public QObject {
     QCOMPARE(all, rtest::pcmOf(f.readAll()));
   }
 
-  void readerRefusesNonWave() {
-    const QString path = dir_.filePath("junk.wav");
+  // Damaged headers are refused; a block alignment other than channels x bytes per sample would
+  // make the readers step past their buffers.
+  void readerRefusesDamagedFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    auto withAlign = [](int channels, int bits, quint16 align) {
+      QByteArray b = rtest::wavBytes({channels, 8000, bits}, 100, [](qint64, int) { return 0; });
+      qToLittleEndian<quint16>(align, b.data() + 32);  // the "fmt " chunk's block alignment
+      return b;
+    };
+    QTest::newRow("no wave chunks") << QByteArray("RIFF\x04\x00\x00\x00WAVEjunk and more junk");
+    QTest::newRow("mono 16-bit, alignment 1") << withAlign(1, 16, 1);
+    QTest::newRow("stereo 16-bit, alignment 2") << withAlign(2, 16, 2);
+    QTest::newRow("stereo 8-bit, alignment 1") << withAlign(2, 8, 1);
+    QTest::newRow("stereo 16-bit, alignment 8") << withAlign(2, 16, 8);
+    QTest::newRow("alignment 0") << withAlign(2, 16, 0);
+    QTest::newRow("no channels") << withAlign(0, 16, 0);
+  }
+  void readerRefusesDamagedFiles() {
+    QFETCH(QByteArray, bytes);
+    const QString path = dir_.filePath("damaged.wav");
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("RIFF\x04\x00\x00\x00WAVEjunk and more junk");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
     f.close();
     WavReader r;
     QVERIFY(!r.open(path));
+    QVERIFY(!r.isValid());
+    QVERIFY(!ReadWavFacts(path, nullptr, nullptr));
     QVERIFY(!r.open(dir_.filePath("missing.wav")));
   }
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
@@ -292,6 +293,22 @@ class TestMainWindow : public QObject {
     auto again = makeWindow();
     QCOMPARE(again->previewPanel()->volumeSlider()->value(), 2500);
     QCOMPARE(child<QLineEdit>(again.get(), "Edit13")->text(), QString("hunter2"));
+  }
+
+  // Without a work folder (no folder could be made) the close button removes nothing from the
+  // current folder.
+  void closeWithoutAWorkFolderLeavesTheCurrentFolder() {
+    auto w = makeWindow();
+    w->workspace().TempFolder.clear();
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QStringList names{"open.bat", "duration_time.txt", "Sound.wav", "Sound_2.wav", "77.wav"};
+    for (const QString& n : names) touch(current.filePath(n));
+    click(w.get(), "EzRgnBtn4");
+    QDir::setCurrent(before);
+    QCOMPARE(terminated, 1);
+    for (const QString& n : names) QVERIFY2(QFile::exists(current.filePath(n)), qPrintable(n));
   }
 
   void otherCloseWritesNothing() {

@@ -8,10 +8,14 @@ class ManualTimer : public platform::Timer {
  public:
   explicit ManualTimer(int ms) : ms_(ms) {}
   void start() override { active_ = true; }
-  void stop() override { active_ = false; }
+  void stop() override {
+    active_ = false;
+    dropHeld();
+  }
   bool isActive() const override { return active_; }
   int interval() const override { return ms_; }
-  // One tick, when running. False when the timer was not running.
+  // One tick, when running (held, like any timer's, during a tool wait). False when the timer was
+  // not running.
   bool tick() {
     if (!active_) return false;
     fire();

@@ -9,7 +9,7 @@
 namespace rktest {
 
 QString makeClip(const QString& folder, const QString& name, double seconds, const QString& size,
-                 bool audio) {
+                 bool audio, const QString& videoFilter) {
   QDir().mkpath(folder);
   const QString out = QDir(folder).filePath(name);
   const QString secs = QString::number(seconds);
@@ -25,6 +25,7 @@ QString makeClip(const QString& folder, const QString& name, double seconds, con
          << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(secs)
          << "-ac"
          << "2";
+  if (video && !videoFilter.isEmpty()) args << "-vf" << videoFilter;
   if (video)
     args << "-c:v"
          << "mpeg4"
