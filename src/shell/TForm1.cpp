@@ -24,8 +24,8 @@
 #include "platform/Firewall.h"
 #include "platform/Folders.h"
 #include "platform/Processes.h"
-#include "shell/MessageBoxes.h"
 #include "shell/LinkLabel.h"
+#include "shell/MessageBoxes.h"
 #include "shell/OutputFolderRule.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -237,6 +237,8 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
   busyLine2_ = new QLabel("processing file...", busyNotice_);
   busyLine2_->setObjectName("Label23");
   busyLine2_->setGeometry(6, 27, 253, 13);
+  // The lines name the file being worked on.
+  for (QLabel* line : {busyCaption_, busyLine1_, busyLine2_}) line->setTextFormat(Qt::PlainText);
   busyNotice_->hide();
 
   styleChildren();  // before the panels measure their texts

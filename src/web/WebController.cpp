@@ -45,6 +45,7 @@ WebController::WebController(shell::PanelHost& host, WebAddresses addresses)
   showMessage_ = [this](const QString& text) {
     QMessageBox box(QMessageBox::Warning, shell::TForm1::kCaption, text, QMessageBox::Ok,
                     host_.window());
+    box.setTextFormat(Qt::PlainText);  // the page's own text
     box.exec();
   };
 }
@@ -127,7 +128,7 @@ void WebController::createBrowser() {
   setup.alert = [this](const QString& text) {
     if (!SuppressMessage(kWarningMessage, text)) showMessage_(text);
   };
-  setup.loadFinished = [this] { EmbeddedWB1DocumentComplete(); };
+  setup.loadFinished = [this](bool ok) { EmbeddedWB1DocumentComplete(ok); };
   setup.loadProgress = [this](int percent) { EmbeddedWB1ProgressChange(percent); };
   QString error;
   engine_ = MakeEngineView(panel_, setup, &error);
@@ -146,11 +147,11 @@ void WebController::closeBrowser() { engine_.reset(); }
 
 void WebController::exitCleanup() { closeBrowser(); }
 
-void WebController::EmbeddedWB1DocumentComplete() {
+void WebController::EmbeddedWB1DocumentComplete(bool loaded) {
   if (!engine_) return;
   const QUrl url = engine_->url();
-  engine_->toHtml([this, url](const QString& html) {
-    flow_.DocumentComplete(url, html);
+  engine_->toHtml([this, url, loaded](const QString& html) {
+    flow_.DocumentComplete(url, html, loaded);
     emit documentCompleted(url);
   });
 }

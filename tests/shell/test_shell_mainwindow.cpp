@@ -407,6 +407,50 @@ class TestMainWindow : public QObject {
     QCOMPARE(title, QString("The Reelkeep - Video Downloader & Converter"));
   }
 
+  // A file name or title is shown as written: not as italics, not as a picture loaded from a
+  // path.
+  void outsideTextIsPlain_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const char* kind : {"message", "question", "busy notice"}) {
+      QTest::newRow(qPrintable(QString(kind) + ", italics")) << kind << "<i>y.avi";
+      QTest::newRow(qPrintable(QString(kind) + ", picture")) << kind << "a<img src=x>.avi";
+    }
+  }
+  void outsideTextIsPlain() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    const QString text = "Cannot process this file! " + name;
+    QVERIFY(Qt::mightBeRichText(text));  // what Qt would guess without being told
+    auto w = makeWindow();
+    w->show();
+    auto plainLabel = [&](QWidget* root, const QString& shown) -> bool {
+      for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == shown) return label->textFormat() == Qt::PlainText;
+      return false;
+    };
+    if (kind == "busy notice") {
+      w->showBusyNotice("Processing", "Working, please wait...", name);
+      QVERIFY(plainLabel(w.get(), name));
+      w->hideBusyNotice();
+      return;
+    }
+    bool inspected = false, plain = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      inspected = box != nullptr;
+      if (!box) return;
+      plain = box->textFormat() == Qt::PlainText && plainLabel(box, text);
+      box->done(QMessageBox::No);
+    });
+    if (kind == "message")
+      shell::ShowMessageBox(w.get(), text);
+    else
+      shell::AskYesNo(w.get(), text);
+    QVERIFY(inspected);
+    QVERIFY(plain);
+  }
+
   void programIdentityAddsNothingToTitles() {
     shell::SetProgramIdentity();
     QCOMPARE(QCoreApplication::applicationName(), QString("Reelkeep"));
