@@ -47,7 +47,8 @@ QString windowStyleSheet() {
   return QString(
              "QWidget { font-family: Tahoma, 'DejaVu Sans', sans-serif; font-size: 8pt; }"
              "QFrame#Panel1, QFrame#Panel3, QFrame#Panel4, QFrame#Panel6, QFrame#Panel5,"
-             " QWidget#Panel2 { background: %1; border-radius: 6px; color: white; }"
+             " QWidget#Panel2, QWidget#Panel10 { background: %1; border-radius: 6px; color: white; "
+             "}"
              "QGroupBox { background: %2; color: white; border: 1px solid #9aa0b0;"
              " border-radius: 6px; margin-top: 8px; padding-top: 6px; }"
              "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"

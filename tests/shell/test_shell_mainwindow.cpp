@@ -279,8 +279,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(terminated, 1);
     QCOMPARE(log, (QStringList{"cleanup1", "cleanup2", "cleanup3", "cleanup4"}));
     const QByteArray text = readAll(ini());
-    QVERIFY(text.contains("[Volume]\r\nValue=2500"));
-    QVERIFY(text.contains("[OutputFolder]\r\nValue=" + w->workspace().OutputFolder.toUtf8()));
+    QVERIFY(text.contains("[Volume]\nValue=2500"));
+    QVERIFY(text.contains("[OutputFolder]\nValue=" + w->workspace().OutputFolder.toUtf8()));
+    QVERIFY(!text.contains('\r'));  // LF line ends
     QVERIFY(text.contains("UserName=user"));
     QVERIFY(text.contains("Password=rkp1:"));
     QVERIFY(!text.contains("hunter2"));
@@ -486,7 +487,7 @@ class TestMainWindow : public QObject {
     QApplication::processEvents();
     QCOMPARE(messages.size(), 1);  // said once
     click(w.get(), "EzRgnBtn4");
-    QVERIFY(readAll(ini()).contains("Password=" + sealed + "\r\n"));
+    QVERIFY(readAll(ini()).contains("Password=" + sealed + "\n"));
 
     // A password the user types replaces it.
     auto again = makeWindow();
