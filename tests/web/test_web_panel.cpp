@@ -73,9 +73,10 @@ class FakeSite {
       return redirect;
     }
     if (path == "/accounts/ServiceLoginAuth" && loginRedirects)
+      // A client-side redirect right after the page has loaded (and has been checked).
       return html(kLoginForm +
-                  "<script>addEventListener('load', function () {"
-                  " location.replace('/elsewhere'); });</script>");
+                  "<script>addEventListener('load', function () { setTimeout(function () {"
+                  " location.replace('/elsewhere'); }, 0); });</script>");
     if (path == "/accounts/ServiceLoginAuth") return html(kLoginForm);
     if (path == "/elsewhere")
       return html(
@@ -250,16 +251,27 @@ class TestWebPanel : public QObject {
   }
 
   void loginPageThatMovesOnReceivesNothing() {
+    // The login page was checked when it loaded; the page it moves on to gets no values,
+    // whichever lands first, the redirect or the fill (the next test shows the scripts' own
+    // check on another document).
     site->loginRedirects = true;
     Panel p("me@example.org", "secret");
     p.track();
     p.c->Button7Click();
-    QVERIFY(p.waitForPage("/elsewhere"));
-    // Scripts run in order: once this one answers, every fill script has run.
-    QCOMPARE(p.run("document.forms[0].elements['Passwd'].value + '|' + "
-                   "document.forms[0].elements['Email'].value")
-                 .toString(),
-             QString("|"));
+    // Either the redirect lands first, or the fill does and the account service answers the
+    // (wrong) password, which empties the fields.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return p.lastCompleted.path() == "/elsewhere" || p.field("Edit13")->text().isEmpty();
+        },
+        kWait));
+    if (p.lastCompleted.path() == "/elsewhere") {
+      // Scripts run in order: once this one answers, every fill script has run.
+      QCOMPARE(p.run("document.forms[0].elements['Passwd'].value + '|' + "
+                     "document.forms[0].elements['Email'].value")
+                   .toString(),
+               QString("|"));
+    }
     QVERIFY(!site->requested("/stolen"));
     site->loginRedirects = false;
   }
