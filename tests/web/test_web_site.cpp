@@ -104,6 +104,9 @@ class TestWebSite : public QObject {
     QVERIFY(html.contains("name=\"search_query\""));
     QVERIFY(html.contains("<form"));
     QVERIFY(!html.contains("{{"));
+    // The Download button is one of the picture buttons, not in the top bar with the links.
+    QVERIFY(html.contains("Click the Download button (the first of the four picture buttons"));
+    QVERIFY(!html.contains("in the top bar"));
   }
 
   void contactPageTellsVersionAndFolders() {
