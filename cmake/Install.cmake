@@ -102,6 +102,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Reelkeep developers <reelkeep@localhost>" CACHE STRING
     "Maintainer field of the Debian package")
+# The licence and the package's history where Debian keeps them: a machine-readable copyright
+# file and the changelog, compressed reproducibly, signed by the maintainer set above.
+set(RK_MAINTAINER ${CPACK_DEBIAN_PACKAGE_MAINTAINER})
+set(rk_doc ${CMAKE_INSTALL_DATADIR}/doc/reelkeep)
+configure_file(${rk_data}/debian/changelog ${rk_out}/debian/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${rk_out}/debian/changelog.Debian.gz
+  COMMAND gzip -9nf -k ${rk_out}/debian/changelog.Debian
+  DEPENDS ${rk_out}/debian/changelog.Debian VERBATIM)
+add_custom_target(rk_install_doc ALL DEPENDS ${rk_out}/debian/changelog.Debian.gz)
+install(FILES ${rk_data}/debian/copyright ${rk_out}/debian/changelog.Debian.gz
+        DESTINATION ${rk_doc})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, gpgv, \

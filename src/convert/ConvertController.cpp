@@ -40,6 +40,7 @@ ConvertController::ConvertController(shell::PanelHost& host, QObject* parent)
     QWidget* owner = host_.window();
     QMessageBox box(QMessageBox::Information, owner ? owner->windowTitle() : QString(), text,
                     QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);  // may name a file
     box.exec();
   });
   connect(&batch_, &ConvertBatch::entriesChanged, this, &ConvertController::refresh);

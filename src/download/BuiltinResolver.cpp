@@ -173,9 +173,11 @@ class ResolveJob : public QObject {
       reasons_ << "The page names no media file.";
     }
     Resolution res;
-    // Without an extractor, a page that answered but names no media needs one; when the page
+    // Without an extractor, a page that answered but names no media needs one, and so does an
+    // address the program cannot fetch itself (no scheme, "example.org/video"); when a web page
     // could not be reached at all, the connection is the likelier cause.
-    if (extractorMissing_ && served_) res.Message = QString::fromLatin1(kNeedsExtractor);
+    if (extractorMissing_ && (served_ || !isWeb(url_)))
+      res.Message = QString::fromLatin1(kNeedsExtractor);
     res.Reason = reasons_.join(' ');
     res.ExtractorError = extractorError_;
     finish(res);

@@ -22,6 +22,7 @@
 #include "edit/TCropper.h"
 #include "media/MpvCore.h"
 #include "shell/PictureButton.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/TextFit.h"
 
 static void initEditResources() { Q_INIT_RESOURCE(edit); }
@@ -65,12 +66,14 @@ EditController::EditController(shell::PanelHost& host, QObject* parent)
     QWidget* owner = host_.window();
     QMessageBox box(QMessageBox::Information, owner ? owner->windowTitle() : QString(), text,
                     QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);  // may name a file
     box.exec();
   };
   confirm_ = [this](const QString& text) {
     QWidget* owner = host_.window();
-    return QMessageBox::question(owner, owner ? owner->windowTitle() : QString(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return shell::PlainMessageBox(owner, QMessageBox::Question,
+                                  owner ? owner->windowTitle() : QString(), text,
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   save_ = [this](const QString& folder) {
     QFileDialog dialog(host_.window());

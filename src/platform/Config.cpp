@@ -10,6 +10,7 @@ QString setting(const char* env, const char* fallback) {
 
 QString ResolverBase() { return setting("RK_RESOLVER_BASE", ""); }
 QString SiteDomain() { return setting("RK_SITE_DOMAIN", "youtube.com"); }
+QString SiteName() { return setting("RK_SITE_NAME", "youtube"); }
 QString ConnectionCheckAddress() {
   // The site the program exists to reach: when it answers, downloads can work.
   return setting("RK_CONNECTION_CHECK_ADDRESS", "https://www.youtube.com/");

@@ -10,6 +10,7 @@ namespace platform::config {
 // none, the program resolves addresses itself.
 QString ResolverBase();
 QString SiteDomain();              // RK_SITE_DOMAIN: the video site's host name
+QString SiteName();                // RK_SITE_NAME: the video site's name, "youtube"
 QString ConnectionCheckAddress();  // RK_CONNECTION_CHECK_ADDRESS
 QString AccountLoginAddress();     // RK_ACCOUNT_LOGIN_ADDRESS
 QString UploadPageAddress();       // RK_UPLOAD_PAGE_ADDRESS

@@ -95,7 +95,7 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
   }
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write((lines.join("\r\n") + "\r\n").toUtf8());
+  f.write((lines.join('\n') + '\n').toUtf8());
   return f.commit();
 }
 

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "shell/PlainMessageBox.h"
+
 namespace shell {
 
 void SetProgramIdentity() {
@@ -12,15 +14,12 @@ void SetProgramIdentity() {
 }
 
 void ShowMessageBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, kProgramCaption, text, QMessageBox::Ok, parent);
-  box.exec();
+  PlainMessageBox(parent, QMessageBox::Information, kProgramCaption, text);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Question, kProgramCaption, text, QMessageBox::Yes | QMessageBox::No,
-                  parent);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return PlainMessageBox(parent, QMessageBox::Question, kProgramCaption, text,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace shell

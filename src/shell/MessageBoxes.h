@@ -14,7 +14,8 @@ inline constexpr const char* kProgramCaption = "The Reelkeep - Video Downloader 
 // window title, so that no title would read as given.
 void SetProgramIdentity();
 
-// An information box with one OK button, modal over `parent`.
+// An information box with one OK button, modal over `parent`. The texts of both boxes are plain
+// text: they carry file names and titles.
 void ShowMessageBox(QWidget* parent, const QString& text);
 // A Yes/No question, No by default; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);

@@ -47,7 +47,8 @@ QString windowStyleSheet() {
   return QString(
              "QWidget { font-family: Tahoma, 'DejaVu Sans', sans-serif; font-size: 8pt; }"
              "QFrame#Panel1, QFrame#Panel3, QFrame#Panel4, QFrame#Panel6, QFrame#Panel5,"
-             " QWidget#Panel2 { background: %1; border-radius: 6px; color: white; }"
+             " QWidget#Panel2, QWidget#Panel10 { background: %1; border-radius: 6px; color: white; "
+             "}"
              "QGroupBox { background: %2; color: white; border: 1px solid #9aa0b0;"
              " border-radius: 6px; margin-top: 8px; padding-top: 6px; }"
              "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
@@ -237,6 +238,8 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
   busyLine2_ = new QLabel("processing file...", busyNotice_);
   busyLine2_->setObjectName("Label23");
   busyLine2_->setGeometry(6, 27, 253, 13);
+  // The lines name the file being worked on.
+  for (QLabel* line : {busyCaption_, busyLine1_, busyLine2_}) line->setTextFormat(Qt::PlainText);
   busyNotice_->hide();
 
   styleChildren();  // before the panels measure their texts

@@ -23,7 +23,7 @@ struct EngineSetup {
   QByteArray siteScheme;  // the program's own pages, served by sitePage
   std::function<QByteArray(const QString& path)> sitePage;  // empty: no such page
   std::function<void(const QString& text)> alert;           // a page's alert box
-  std::function<void()> loadFinished;
+  std::function<void(bool ok)> loadFinished;  // ok: false when the page failed to load
   std::function<void(int percent)> loadProgress;
 };
 

@@ -13,6 +13,11 @@ bool samePage(const QUrl& a, const QUrl& b) {
 
 }  // namespace
 
+int EffectivePort(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.port(scheme == "https" ? 443 : scheme == "http" ? 80 : -1);
+}
+
 QUrl ServiceAddress(const QString& setting, const QString& path, const QString& query) {
   const QUrl configured(setting);
   QUrl url;
@@ -34,13 +39,14 @@ WebAddresses WebAddresses::FromConfig() {
   a.results = ServiceAddress(config::MyVideosPageAddress(), "/results");
   a.search = ServiceAddress(config::SearchPageAddress(), "/indexsearch.php");
   a.contact = ServiceAddress(config::ContactPageAddress(), "/contactapp.htm");
-  a.siteName = config::SiteDomain().toLower();
+  a.siteName = config::SiteName().toLower();
   return a;
 }
 
 bool WebAddresses::IsLoginPage(const QUrl& url) const {
+  // The browser reports "https://host/" for "https://host:443/": compare the ports in use.
   if (url.scheme() != login.scheme() || url.host() != login.host() ||
-      url.port(-1) != login.port(-1))
+      EffectivePort(url) != EffectivePort(login))
     return false;
   if (url.path() != "/accounts/ServiceLogin" && url.path() != "/accounts/ServiceLoginAuth")
     return false;

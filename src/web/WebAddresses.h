@@ -14,7 +14,7 @@ struct WebAddresses {
   QUrl results;      // main host: /results, the query under kSearchQueryKey
   QUrl search;       // the program's site: /indexsearch.php
   QUrl contact;      // the program's site: /contactapp.htm
-  QString siteName;  // the video site's name, as cookie domains contain it
+  QString siteName;  // the video site's name ("youtube"), as its cookies' hosts contain it
 
   static constexpr const char* kSearchQueryKey = "search_query";
 
@@ -22,13 +22,16 @@ struct WebAddresses {
   static WebAddresses FromConfig();
 
   // A login page of the configured account service: same scheme, host and port, one of the two
-  // login paths, and the query names the video site's service. A page that merely mentions that
-  // text elsewhere in its address is not one.
+  // login paths, and the query names the video site's service. A port left out counts as the
+  // scheme's own. A page that merely mentions that text elsewhere in its address is not one.
   bool IsLoginPage(const QUrl& url) const;
   bool IsHomePage(const QUrl& url) const { return url == home; }
   bool IsSearchPage(const QUrl& url) const;
   bool IsContactPage(const QUrl& url) const;
 };
+
+// The port a connection to `url` uses: the one written, else the scheme's own (-1: none known).
+int EffectivePort(const QUrl& url);
 
 // `setting`'s scheme and authority with `path` and `query` in place of whatever it held.
 QUrl ServiceAddress(const QString& setting, const QString& path, const QString& query = {});

@@ -6,23 +6,22 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <cstdio>
 
 #include "platform/Folders.h"
 #include "shell/Settings.h"
 #include "shell/TForm1.h"
+#include "shell/TextFit.h"
 #include "web/SiteCookies.h"
 #include "web/SitePages.h"
 
 namespace web {
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+QLabel* caption(QWidget* parent, const char* name, const QString& text, QRect room) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
-  l->adjustSize();
-  l->move(x, y);
+  l->setGeometry(room);
   return l;
 }
 
@@ -45,6 +44,7 @@ WebController::WebController(shell::PanelHost& host, WebAddresses addresses)
   showMessage_ = [this](const QString& text) {
     QMessageBox box(QMessageBox::Warning, shell::TForm1::kCaption, text, QMessageBox::Ok,
                     host_.window());
+    box.setTextFormat(Qt::PlainText);  // the page's own text
     box.exec();
   };
 }
@@ -59,9 +59,18 @@ QString WebController::CacheFolder() { return platform::CacheFolder() + "/Reelke
 
 void WebController::populate(QWidget* webPanel, QWidget*) {
   panel_ = webPanel;
-  label(webPanel, "Label65", "YouTube UserName", 5, 369);
+  // Each caption has the room up to the next control of the row; both step down to one size
+  // until each fits, so that neither runs into its neighbour nor is cut.
+  QLabel* const captions[] = {
+      caption(webPanel, "Label65", "YouTube UserName", QRect(5, 369, 97, 16)),
+      caption(webPanel, "Label66", "YouTube Password", QRect(105, 369, 100, 16))};
+  shell::StepFontDown({captions[0], captions[1]}, [&](const QFont& f) {
+    const QFontMetrics m(f);
+    for (QLabel* c : captions)
+      if (m.horizontalAdvance(c->text()) > c->width()) return false;
+    return true;
+  });
   userName_ = edit(webPanel, "Edit12", QRect(5, 385, 94, 21));
-  label(webPanel, "Label66", "YouTube Password", 105, 369);
   password_ = edit(webPanel, "Edit13", QRect(105, 385, 91, 21));
   password_->setEchoMode(QLineEdit::Password);
 
@@ -74,9 +83,8 @@ void WebController::populate(QWidget* webPanel, QWidget*) {
       howTo);
   howToText->setObjectName("Label70");
   howToText->setWordWrap(true);
-  auto* layout = new QVBoxLayout(howTo);
-  layout->setContentsMargins(4, 0, 4, 1);
-  layout->addWidget(howToText);
+  shell::FitTitle(howTo);
+  shell::LayOutParagraphs(howTo, {howToText});
 
   const struct {
     const char* name;
@@ -88,15 +96,19 @@ void WebController::populate(QWidget* webPanel, QWidget*) {
       {"Button6", "Go to MyVideos", 575, &WebController::Button6Click},
       {"Button8", "Go to Upload Page", 678, &WebController::Button8Click},
   };
+  QList<QAbstractButton*> row;
   for (const auto& b : buttons) {
     auto* button = new QPushButton(b.caption, webPanel);
     button->setObjectName(b.name);
     button->setGeometry(b.left, 381, 100, 25);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, b.slot);
+    row << button;
   }
-  progress_ = label(webPanel, "Label67", QString(), 683, 364);
-  progress_->setFixedWidth(95);
+  shell::FitButtons(row, 100);
+  // Between the top of the row and the buttons.
+  progress_ = caption(webPanel, "Label67", QString(), QRect(683, 364, 95, 16));
+  progress_->setTextFormat(Qt::PlainText);
 
   auto* loginAddress = new QLineEdit(flow_.addresses().login.toString(), webPanel);
   loginAddress->setObjectName("Edit11");
@@ -127,7 +139,7 @@ void WebController::createBrowser() {
   setup.alert = [this](const QString& text) {
     if (!SuppressMessage(kWarningMessage, text)) showMessage_(text);
   };
-  setup.loadFinished = [this] { EmbeddedWB1DocumentComplete(); };
+  setup.loadFinished = [this](bool ok) { EmbeddedWB1DocumentComplete(ok); };
   setup.loadProgress = [this](int percent) { EmbeddedWB1ProgressChange(percent); };
   QString error;
   engine_ = MakeEngineView(panel_, setup, &error);
@@ -146,11 +158,11 @@ void WebController::closeBrowser() { engine_.reset(); }
 
 void WebController::exitCleanup() { closeBrowser(); }
 
-void WebController::EmbeddedWB1DocumentComplete() {
+void WebController::EmbeddedWB1DocumentComplete(bool loaded) {
   if (!engine_) return;
   const QUrl url = engine_->url();
-  engine_->toHtml([this, url](const QString& html) {
-    flow_.DocumentComplete(url, html);
+  engine_->toHtml([this, url, loaded](const QString& html) {
+    flow_.DocumentComplete(url, html, loaded);
     emit documentCompleted(url);
   });
 }

@@ -76,7 +76,7 @@ class WebController : public shell::PanelController,
   void ClearAccount() override;
 
   void createBrowser();
-  void EmbeddedWB1DocumentComplete();
+  void EmbeddedWB1DocumentComplete(bool loaded);
   void EmbeddedWB1ProgressChange(int progress);
   void closeBrowser();
 

@@ -100,7 +100,7 @@ bool WebFlow::AutoLogin() {
   return true;
 }
 
-void WebFlow::DocumentComplete(const QUrl& url, const QString& html) {
+void WebFlow::DocumentComplete(const QUrl& url, const QString& html, bool loaded) {
   for (const char* failure : kFailureTexts) {
     if (html.contains(QLatin1String(failure), Qt::CaseSensitive)) {
       // Written back at exit, so the next start does not try again.
@@ -117,10 +117,12 @@ void WebFlow::DocumentComplete(const QUrl& url, const QString& html) {
   if (addresses_.IsLoginPage(url)) {
     const QString user = fields_.UserName();
     const QString password = fields_.Password();
-    if (!user.isEmpty()) browser_.RunFormScript(FillFormFieldScript("Email", user));
-    if (!password.isEmpty()) browser_.RunFormScript(FillFormFieldScript("Passwd", password));
-    if (!user.isEmpty() && !password.isEmpty())
-      browser_.RunFormScript(ClickFormElementScript("Sign in"));
+    // The scripts run in whatever document is current by then; each one checks it is `url`.
+    if (loaded && !user.isEmpty()) browser_.RunFormScript(FillFormFieldScript(url, "Email", user));
+    if (loaded && !password.isEmpty())
+      browser_.RunFormScript(FillFormFieldScript(url, "Passwd", password));
+    if (loaded && !user.isEmpty() && !password.isEmpty())
+      browser_.RunFormScript(ClickFormElementScript(url, "Sign in"));
     state_.SearchPageShown = false;
   }
 }

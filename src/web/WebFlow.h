@@ -62,8 +62,9 @@ class WebFlow {
   // whether it did.
   bool AutoLogin();
 
-  // Every completed document: its address and its HTML.
-  void DocumentComplete(const QUrl& url, const QString& html);
+  // Every completed document: its address, its HTML and whether it loaded (a failed load shows
+  // the engine's error page, which is never filled in).
+  void DocumentComplete(const QUrl& url, const QString& html, bool loaded = true);
 
  private:
   bool linkAllowed() const { return state_.Connected && !state_.ConversionBusy; }

@@ -1,8 +1,13 @@
 // Every caption of the main window is shown whole, in each panel, with the fonts this desktop
 // has: the panels keep their fixed sizes, so a text that would be cut must be set smaller.
 // With RK_SCREENSHOT_DIR set, each panel is saved there as a picture.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <clocale>
+#include <cmath>
 
 #include "app/Controllers.h"
 #include "edit/EditController.h"
@@ -22,6 +27,7 @@ class TestAppTextsFit : public QObject {
     QTest::newRow("Edit, Trim") << 3;
     QTest::newRow("Edit, Crop") << 4;
     QTest::newRow("Edit, Merge") << 5;
+    QTest::newRow("Web") << 6;
   }
   void everyPanel() {
     QFETCH(int, panel);
@@ -39,6 +45,11 @@ class TestAppTextsFit : public QObject {
       case 2:
         window.EzRgnBtn9Click();
         break;
+      case 6:
+        // As the top-bar links show it, before any page is opened.
+        window.webPanel()->show();
+        window.webPanel()->raise();
+        break;
       default: {
         window.EzRgnBtn10Click();
         auto* edit = qobject_cast<edit::EditController*>(window.controller(shell::Mode::Edit));
@@ -52,6 +63,54 @@ class TestAppTextsFit : public QObject {
       QVERIFY(window.grab().save(shots + "/" + QTest::currentDataTag() + ".png"));
     const QStringList clipped = rktest::ClippedTexts(&window);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+    if (panel == 6) checkWebRow(window.webPanel(), window.grab());
+  }
+
+ private:
+  // The web panel's account row: no two controls overlap, each button's caption fits it, and
+  // every caption stands out from what is painted behind it.
+  static void checkWebRow(QWidget* panel, const QPixmap& shot) {
+    QList<QWidget*> row;
+    for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(panel) && w->geometry().top() > 360) row << w;
+    QVERIFY(row.size() >= 8);
+    for (int i = 0; i < row.size(); ++i)
+      for (int j = i + 1; j < row.size(); ++j)
+        QVERIFY2(!row[i]->geometry().intersects(row[j]->geometry()),
+                 qPrintable(row[i]->objectName() + " overlaps " + row[j]->objectName()));
+    for (auto* button : panel->findChildren<QAbstractButton*>())
+      QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+    const QImage picture = shot.toImage();
+    const QPoint origin = panel->mapTo(panel->window(), QPoint(0, 0));
+    auto checkContrast = [&](QWidget* w, const QString& what) {
+      const QColor text = w->palette().color(w->foregroundRole());
+      // What the caption is painted on: the pixel just left of the text's box.
+      const QPoint at = origin + w->mapTo(panel, QPoint(0, 0)) + QPoint(-1, w->height() / 2);
+      const QColor behind = picture.pixelColor(at);
+      // As readable as the other panels' captions: white on the panel colour is 4.4:1.
+      QVERIFY2(contrast(text, behind) >= 4.3,
+               qPrintable(what + ": " + text.name() + " on " + behind.name()));
+    };
+    for (const char* name : {"Label65", "Label66"}) {
+      auto* label = panel->findChild<QLabel*>(name);
+      QVERIFY(label);
+      checkContrast(label, label->text());
+    }
+    auto* howTo = panel->findChild<QGroupBox*>("GroupBox9");
+    QVERIFY(howTo);
+    checkContrast(howTo->findChild<QLabel*>("Label70"), "How to use text");
+  }
+
+  static double luminance(const QColor& c) {
+    auto channel = [](double v) {
+      v /= 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  }
+  static double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
   }
 };
 

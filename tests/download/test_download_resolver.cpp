@@ -62,6 +62,8 @@ class TestDownloadResolver : public QObject {
   void pages();
   void pageOverLimit();
   void unreachablePageWithoutExtractor();
+  void bareAddressWithoutExtractor_data();
+  void bareAddressWithoutExtractor();
   void extractor_data();
   void extractor();
   void extractorHeadersReachTransfer();
@@ -289,6 +291,24 @@ void TestDownloadResolver::unreachablePageWithoutExtractor() {
   const QString address = QString("http://127.0.0.1:%1/watch").arg(LocalHttpServer::closedPort());
   QVERIFY(!resolver.Resolve(address, &values, &shown));
   QCOMPARE(shown, QString());
+}
+
+void TestDownloadResolver::bareAddressWithoutExtractor_data() {
+  QTest::addColumn<QString>("address");
+  QTest::newRow("host and port") << "127.0.0.1:8080/watch?v=x";
+  QTest::newRow("domain and path") << "example.org/video";
+  QTest::newRow("host only") << "localhost";
+}
+
+void TestDownloadResolver::bareAddressWithoutExtractor() {
+  // Only an extractor reads an address without a scheme; the message says what to install.
+  QFETCH(QString, address);
+  BuiltinResolver resolver;
+  download::ResolverValues values;
+  QString shown;
+  QVERIFY(!resolver.Resolve(address, &values, &shown));
+  QCOMPARE(shown, QString::fromLatin1(download::kNeedsExtractor));
+  QVERIFY(server_->requests().isEmpty());
 }
 
 void TestDownloadResolver::extractor_data() {

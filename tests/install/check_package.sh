@@ -41,12 +41,21 @@ for f in /usr/bin/reelkeep /usr/bin/rkplayer /usr/bin/reelkeep-csetup \
          /usr/share/icons/hicolor/scalable/apps/org.reelkeep.RKPlayer.svg \
          /usr/share/icons/hicolor/48x48/apps/org.reelkeep.Reelkeep.png \
          /usr/share/man/man1/reelkeep.1.gz /usr/share/man/man1/rkplayer.1.gz \
-         /usr/share/man/man1/reelkeep-csetup.1.gz; do
+         /usr/share/man/man1/reelkeep-csetup.1.gz \
+         /usr/share/doc/reelkeep/copyright /usr/share/doc/reelkeep/changelog.Debian.gz; do
   grep -qx "$f" <<<"$files" || fail "missing $f"
 done
 for p in "$work"/root/usr/bin/*; do
   [ -f "$work/root/usr/share/man/man1/$(basename "$p").1.gz" ] || fail "no man page for $p"
 done
+
+# The copyright file in the machine-readable format, naming the licence the project carries.
+copyright=$work/root/usr/share/doc/reelkeep/copyright
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+grep -qx 'License: GPL-3+' "$copyright" || fail "copyright names no GPL-3+ licence"
+gzip -dc "$work/root/usr/share/doc/reelkeep/changelog.Debian.gz" | head -1 |
+  grep -q "^reelkeep ($version-1) " || fail "changelog.Debian does not start with $version-1"
 
 # Owned by root, and no path of the build machine inside any file.
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)

@@ -280,8 +280,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(terminated, 1);
     QCOMPARE(log, (QStringList{"cleanup1", "cleanup2", "cleanup3", "cleanup4"}));
     const QByteArray text = readAll(ini());
-    QVERIFY(text.contains("[Volume]\r\nValue=2500"));
-    QVERIFY(text.contains("[OutputFolder]\r\nValue=" + w->workspace().OutputFolder.toUtf8()));
+    QVERIFY(text.contains("[Volume]\nValue=2500"));
+    QVERIFY(text.contains("[OutputFolder]\nValue=" + w->workspace().OutputFolder.toUtf8()));
+    QVERIFY(!text.contains('\r'));  // LF line ends
     QVERIFY(text.contains("UserName=user"));
     QVERIFY(text.contains("Password=rkp1:"));
     QVERIFY(!text.contains("hunter2"));
@@ -424,6 +425,50 @@ class TestMainWindow : public QObject {
     QCOMPARE(title, QString("The Reelkeep - Video Downloader & Converter"));
   }
 
+  // A file name or title is shown as written: not as italics, not as a picture loaded from a
+  // path.
+  void outsideTextIsPlain_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const char* kind : {"message", "question", "busy notice"}) {
+      QTest::newRow(qPrintable(QString(kind) + ", italics")) << kind << "<i>y.avi";
+      QTest::newRow(qPrintable(QString(kind) + ", picture")) << kind << "a<img src=x>.avi";
+    }
+  }
+  void outsideTextIsPlain() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    const QString text = "Cannot process this file! " + name;
+    QVERIFY(Qt::mightBeRichText(text));  // what Qt would guess without being told
+    auto w = makeWindow();
+    w->show();
+    auto plainLabel = [&](QWidget* root, const QString& shown) -> bool {
+      for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == shown) return label->textFormat() == Qt::PlainText;
+      return false;
+    };
+    if (kind == "busy notice") {
+      w->showBusyNotice("Processing", "Working, please wait...", name);
+      QVERIFY(plainLabel(w.get(), name));
+      w->hideBusyNotice();
+      return;
+    }
+    bool inspected = false, plain = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      inspected = box != nullptr;
+      if (!box) return;
+      plain = box->textFormat() == Qt::PlainText && plainLabel(box, text);
+      box->done(QMessageBox::No);
+    });
+    if (kind == "message")
+      shell::ShowMessageBox(w.get(), text);
+    else
+      shell::AskYesNo(w.get(), text);
+    QVERIFY(inspected);
+    QVERIFY(plain);
+  }
+
   void programIdentityAddsNothingToTitles() {
     shell::SetProgramIdentity();
     QCOMPARE(QCoreApplication::applicationName(), QString("Reelkeep"));
@@ -459,7 +504,7 @@ class TestMainWindow : public QObject {
     QApplication::processEvents();
     QCOMPARE(messages.size(), 1);  // said once
     click(w.get(), "EzRgnBtn4");
-    QVERIFY(readAll(ini()).contains("Password=" + sealed + "\r\n"));
+    QVERIFY(readAll(ini()).contains("Password=" + sealed + "\n"));
 
     // A password the user types replaces it.
     auto again = makeWindow();

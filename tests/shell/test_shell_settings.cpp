@@ -52,9 +52,11 @@ class TestSettings : public QObject {
     QCOMPARE(again.Password(), QString("p=ss;w\"ord ü"));
 
     const QByteArray text = fileText(path);
-    QVERIFY(text.contains("[Volume]\r\nValue=7345\r\n"));
-    QVERIFY(text.contains("[OutputFolder]\r\nValue=/data/My Videos/\r\n"));
-    QVERIFY(text.contains("[YouTubeAccount]\r\nUserName=someone@example.org\r\nPassword=rkp1:"));
+    // Line ends are LF, as every other text file here.
+    QVERIFY(!text.contains('\r'));
+    QVERIFY(text.contains("[Volume]\nValue=7345\n"));
+    QVERIFY(text.contains("[OutputFolder]\nValue=/data/My Videos/\n"));
+    QVERIFY(text.contains("[YouTubeAccount]\nUserName=someone@example.org\nPassword=rkp1:"));
     QVERIFY2(!text.contains("ss;w"), "the password must not be stored in clear text");
   }
 
@@ -102,7 +104,7 @@ class TestSettings : public QObject {
     Settings s(path);
     s.SetUserName("user");
     s.SetPassword("");
-    QVERIFY(fileText(path).contains("Password=\r\n"));
+    QVERIFY(fileText(path).contains("Password=\n"));
     QCOMPARE(s.Password(), QString());
   }
 
@@ -135,6 +137,8 @@ class TestSettings : public QObject {
     Settings(path).SetOutputFolder("/newer/");
     QCOMPARE(Settings(path).OutputFolder("fallback"), QString("/newer/"));
     if (before.contains("[Volume]")) QCOMPARE(Settings(path).Volume(), 5);
+    // A file read with CR LF line ends is written back with LF.
+    QVERIFY(!fileText(path).contains('\r'));
   }
 
   void valueWithALineBreakIsNotWritten() {

@@ -348,6 +348,9 @@ class TestWebFlow : public QObject {
     QTest::newRow("login page after the post")
         << QUrl("https://accounts.test/accounts/ServiceLoginAuth?service=youtube") << ""
         << "pw" << false << false << fillAndSubmit;
+    QTest::newRow("login page with its default port written")
+        << QUrl("https://accounts.test:443/accounts/ServiceLogin?service=youtube") << ""
+        << "pw" << false << false << fillAndSubmit;
     QTest::newRow("login page, no password: name only")
         << login << ""
         << "" << false << false << QStringList{"Email"};
@@ -396,10 +399,63 @@ class TestWebFlow : public QObject {
     QCOMPARE(r.browser.opened, loggedIn ? QList<QUrl>{testAddresses().upload} : QList<QUrl>{});
     QStringList expected;
     for (const QString& f : filled)
-      expected << (f == "click" ? web::ClickFormElementScript("Sign in")
-                                : web::FillFormFieldScript(f, f == "Email" ? "me" : password));
+      expected << (f == "click" ? web::ClickFormElementScript(url, "Sign in")
+                                : web::FillFormFieldScript(url, f, f == "Email" ? "me" : password));
     QCOMPARE(r.browser.scripts, expected);
     QCOMPARE(r.state.SearchPageShown, !loggedIn && filled.isEmpty());
+  }
+
+  void failedLoadIsNeverFilled() {
+    Rig r;
+    r.fields.user = "me";
+    r.fields.password = "pw";
+    r.flow.DocumentComplete(testAddresses().login, "<form></form>", false);
+    QVERIFY(r.browser.scripts.isEmpty());
+    r.flow.DocumentComplete(testAddresses().login, "<form></form>", true);
+    QCOMPARE(r.browser.scripts.size(), 3);
+  }
+
+  // The browser reports an address without the scheme's own port; the setting may carry it.
+  void loginPageByEffectivePort_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<bool>("isLogin");
+    const QString path = "/accounts/ServiceLogin?service=youtube";
+    QTest::newRow("https, 443 in the setting") << "https://a.test:443/"
+                                               << "https://a.test" + path << true;
+    QTest::newRow("https, 443 reported") << "https://a.test/"
+                                         << "https://a.test:443" + path << true;
+    QTest::newRow("http, 80 in the setting") << "http://a.test:80/"
+                                             << "http://a.test" + path << true;
+    QTest::newRow("https, 80 is another port") << "https://a.test:80/"
+                                               << "https://a.test" + path << false;
+    QTest::newRow("http, 443 is another port") << "http://a.test:443/"
+                                               << "http://a.test" + path << false;
+    QTest::newRow("other port both sides") << "https://a.test:8443/"
+                                           << "https://a.test:8443" + path << true;
+  }
+  void loginPageByEffectivePort() {
+    QFETCH(QString, setting);
+    QFETCH(QString, reported);
+    QFETCH(bool, isLogin);
+    web::WebAddresses a;
+    a.login = web::ServiceAddress(setting, "/accounts/ServiceLoginAuth", "service=youtube");
+    QCOMPARE(a.IsLoginPage(QUrl(reported)), isLogin);
+  }
+
+  // What the fill scripts compare `location.origin` with.
+  void pageOrigin_data() {
+    QTest::addColumn<QUrl>("page");
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("default port dropped")
+        << QUrl("https://Accounts.Test:443/accounts/ServiceLogin?x=1") << "https://accounts.test";
+    QTest::newRow("other port kept") << QUrl("http://127.0.0.1:8080/a") << "http://127.0.0.1:8080";
+    QTest::newRow("no port") << QUrl("https://a.test/b") << "https://a.test";
+  }
+  void pageOrigin() {
+    QFETCH(QUrl, page);
+    QFETCH(QString, origin);
+    QCOMPARE(web::PageOrigin(page), origin);
   }
 
   void searchLinkToHomeCountsAsLogin() {
@@ -417,7 +473,7 @@ class TestWebFlow : public QObject {
     qputenv("RK_MY_VIDEOS_PAGE_ADDRESS", "http://127.0.0.1:8080/my");
     qputenv("RK_SEARCH_PAGE_ADDRESS", "http://own.test/");
     qunsetenv("RK_CONTACT_PAGE_ADDRESS");
-    qputenv("RK_SITE_DOMAIN", "Site.Test");
+    qputenv("RK_SITE_NAME", "Site.Test");
     const web::WebAddresses a = web::WebAddresses::FromConfig();
     QCOMPARE(a.login.toString(),
              QString("https://login.test:444/accounts/ServiceLoginAuth?service=youtube"));
@@ -429,6 +485,8 @@ class TestWebFlow : public QObject {
     QCOMPARE(a.contact.toString(), QString("reelkeep://site/contactapp.htm"));
     QCOMPARE(a.siteName, QString("site.test"));
     QVERIFY(a.IsLoginPage(QUrl("https://login.test:444/accounts/ServiceLogin?service=youtube")));
+    qunsetenv("RK_SITE_NAME");
+    QCOMPARE(web::WebAddresses::FromConfig().siteName, QString("youtube"));
   }
 
   void progressText_data() {
@@ -482,7 +540,8 @@ class TestWebFlow : public QObject {
     QFETCH(QString, value);
     QFETCH(QString, literal);
     QCOMPARE(web::ScriptString(value), literal);
-    QVERIFY(web::FillFormFieldScript("Passwd", value).contains("e.value = " + literal + ";"));
+    QVERIFY(web::FillFormFieldScript(QUrl("https://a.test/"), "Passwd", value)
+                .contains("e.value = " + literal + ";"));
   }
 };
 

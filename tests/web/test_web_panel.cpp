@@ -15,6 +15,7 @@
 #include "support/FakePanelHost.h"
 #include "support/LocalHttpServer.h"
 #include "support/QuietServices.h"
+#include "web/FormScripts.h"
 #include "web/WebController.h"
 
 using rktest::HttpRequest;
@@ -40,7 +41,8 @@ const QByteArray kLoginForm =
 class FakeSite {
  public:
   QString goodPassword = "p\"a'ss\\w<>&%+ ü";
-  QList<QByteArray> posts;  // bodies of the login posts
+  QList<QByteArray> posts;      // bodies of the login posts
+  bool loginRedirects = false;  // the login page moves on to /elsewhere as soon as it loaded
   rktest::LocalHttpServer server{[this](const HttpRequest& r) { return answer(r); }};
 
   QString base() const { return server.base(); }
@@ -49,6 +51,13 @@ class FakeSite {
     for (const HttpRequest& r : server.requests())
       if (r.target == pathAndQuery.toUtf8()) return true;
     return false;
+  }
+  // The requests the site received for `path`, whatever their query.
+  QList<HttpRequest> received(const QString& path) const {
+    QList<HttpRequest> found;
+    for (const HttpRequest& r : server.requests())
+      if (r.url().path() == path) found << r;
+    return found;
   }
 
  private:
@@ -63,7 +72,16 @@ class FakeSite {
       redirect.headers << qMakePair(QByteArray("Location"), base().toUtf8());
       return redirect;
     }
+    if (path == "/accounts/ServiceLoginAuth" && loginRedirects)
+      // A client-side redirect right after the page has loaded (and has been checked).
+      return html(kLoginForm +
+                  "<script>addEventListener('load', function () { setTimeout(function () {"
+                  " location.replace('/elsewhere'); }, 0); });</script>");
     if (path == "/accounts/ServiceLoginAuth") return html(kLoginForm);
+    if (path == "/elsewhere")
+      return html(
+          "<form method='post' action='/stolen'><input name='Email'>"
+          "<input name='Passwd'><input type='submit' value='Sign in'></form>");
     if (path == "/") return html("<p>home</p>");
     if (path == "/my_videos_upload") return html("<p>upload</p>");
     if (path == "/my_videos") return html("<p>my videos</p>");
@@ -176,7 +194,7 @@ class TestWebPanel : public QObject {
     for (const char* name :
          {"RK_ACCOUNT_LOGIN_ADDRESS", "RK_UPLOAD_PAGE_ADDRESS", "RK_MY_VIDEOS_PAGE_ADDRESS"})
       qputenv(name, site->base().toUtf8());
-    qputenv("RK_SITE_DOMAIN", "127.0.0.1");
+    qputenv("RK_SITE_NAME", "127.0.0.1");
     qputenv("RK_CONNECTION_CHECK_ADDRESS",
             QString("http://127.0.0.1:%1/").arg(rktest::LocalHttpServer::closedPort()).toUtf8());
   }
@@ -232,6 +250,52 @@ class TestWebPanel : public QObject {
     QCOMPARE(p.field("Edit13")->text(), QString("secret"));
   }
 
+  void loginPageThatMovesOnReceivesNothing() {
+    // The login page was checked when it loaded; the page it moves on to gets no values,
+    // whichever lands first, the redirect or the fill (the next test shows the scripts' own
+    // check on another document).
+    site->loginRedirects = true;
+    Panel p("me@example.org", "secret");
+    p.track();
+    p.c->Button7Click();
+    // Either the redirect lands first, or the fill does and the account service answers the
+    // (wrong) password, which empties the fields.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return p.lastCompleted.path() == "/elsewhere" || p.field("Edit13")->text().isEmpty();
+        },
+        kWait));
+    if (p.lastCompleted.path() == "/elsewhere") {
+      // Scripts run in order: once this one answers, every fill script has run.
+      QCOMPARE(p.run("document.forms[0].elements['Passwd'].value + '|' + "
+                     "document.forms[0].elements['Email'].value")
+                   .toString(),
+               QString("|"));
+    }
+    QVERIFY(!site->requested("/stolen"));
+    site->loginRedirects = false;
+  }
+
+  void fillScriptsTouchOnlyTheCheckedPage() {
+    // The scripts themselves, in the real engine: on the checked login page they fill; on any
+    // other document they leave the fields alone.
+    Panel p("", "");
+    p.track();
+    p.c->Button6Click();
+    QVERIFY(p.waitForPage("/my_videos"));
+    const QUrl login(site->base() + "accounts/ServiceLoginAuth?service=youtube");
+    p.view()->load(QUrl(site->base() + "elsewhere"));
+    QVERIFY(p.waitForPage("/elsewhere"));
+    QCOMPARE(p.run(web::FillFormFieldScript(login, "Passwd", "secret")).toBool(), false);
+    QCOMPARE(p.run(web::ClickFormElementScript(login, "Sign in")).toBool(), false);
+    QCOMPARE(p.run("document.forms[0].elements['Passwd'].value").toString(), QString());
+    p.view()->load(login);
+    QVERIFY(p.waitForPage("/accounts/ServiceLoginAuth"));
+    QCOMPARE(p.run(web::FillFormFieldScript(login, "Passwd", "secret")).toBool(), true);
+    QCOMPARE(p.run("document.forms[0].elements['Passwd'].value").toString(), QString("secret"));
+    QVERIFY(!site->requested("/stolen"));
+  }
+
   void bundledSearchPageSendsTheQuery() {
     Panel p("", "");
     p.track();
@@ -245,9 +309,14 @@ class TestWebPanel : public QObject {
         "document.forms[0].elements['search_query'].value = 'cute cats & dogs';"
         "document.forms[0].submit();");
     QVERIFY(p.waitForPage("/results"));
+    // The site itself received the query (an error page would have the same address).
+    const QList<HttpRequest> results = site->received("/results");
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].method, QByteArray("GET"));
     // A form sends spaces as "+".
-    const QUrlQuery sent(p.url().query(QUrl::FullyEncoded).replace('+', "%20"));
+    const QUrlQuery sent(results[0].url().query(QUrl::FullyEncoded).replace('+', "%20"));
     QCOMPARE(sent.queryItemValue("search_query", QUrl::FullyDecoded), QString("cute cats & dogs"));
+    QVERIFY(p.run("document.body.innerText").toString().contains("results"));
 
     // The contact page tells where the settings are.
     p.c->Label69Click();

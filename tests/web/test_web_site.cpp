@@ -53,13 +53,15 @@ class TestWebSite : public QObject {
     QTest::addColumn<QString>("siteName");
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<int>("removed");
-    QTest::newRow("the site's domains in any case")
-        << "youtube.com" << QStringList{"127.0.0.1", "accounts.example.org"} << 3;
+    // Every host that contains the site's name, whatever its domain.
+    QTest::newRow("the site's name in any host")
+        << "youtube" << QStringList{"127.0.0.1", "accounts.example.org"} << 5;
     QTest::newRow("setting in capitals")
-        << "YouTube.com" << QStringList{"127.0.0.1", "accounts.example.org"} << 3;
+        << "YouTube" << QStringList{"127.0.0.1", "accounts.example.org"} << 5;
     QTest::newRow("a local site") << "127.0.0.1"
-                                  << QStringList{".m.youtube.com", ".youtube.com",
-                                                 "accounts.example.org", "www.YouTube.com"}
+                                  << QStringList{".m.youtube.com",  ".youtube.com",
+                                                 ".youtube.de",     "accounts.example.org",
+                                                 "www.YouTube.com", "www.youtube-nocookie.com"}
                                   << 1;
     QTest::newRow("no site name removes nothing") << "" << QStringList{} << 0;
   }
@@ -68,8 +70,9 @@ class TestWebSite : public QObject {
     QFETCH(QStringList, kept);
     QFETCH(int, removed);
     const QString path = rktest::homeDir() + "/Cookies-" + QString(QTest::currentDataTag());
-    const QStringList all{".youtube.com", "www.YouTube.com", "accounts.example.org", "127.0.0.1",
-                          ".m.youtube.com"};
+    const QStringList all{
+        ".youtube.com",   "www.YouTube.com", "accounts.example.org",    "127.0.0.1",
+        ".m.youtube.com", ".youtube.de",     "www.youtube-nocookie.com"};
     makeDatabase(path, all);
     QCOMPARE(web::RemoveSiteCookies(path, siteName), removed);
     QStringList expected = removed == 0 ? all : kept;
@@ -101,6 +104,9 @@ class TestWebSite : public QObject {
     QVERIFY(html.contains("name=\"search_query\""));
     QVERIFY(html.contains("<form"));
     QVERIFY(!html.contains("{{"));
+    // The Download button is one of the picture buttons, not in the top bar with the links.
+    QVERIFY(html.contains("Click the Download button (the first of the four picture buttons"));
+    QVERIFY(!html.contains("in the top bar"));
   }
 
   void contactPageTellsVersionAndFolders() {

@@ -14,6 +14,7 @@
 
 #include "player/playlist/PlaylistController.h"
 #include "player/playlist/SaveListRule.h"
+#include "shell/PlainMessageBox.h"
 
 namespace playlist {
 namespace {
@@ -124,8 +125,8 @@ void TfrmPlaylist::LoadList1Click() {
   const QString path = chooseOpenFile(listFolder_);
   if (path.isEmpty()) return;
   if (!controller_.LoadList(path))
-    QMessageBox::critical(this, windowTitle(),
-                          QString("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path)));
+    shell::PlainMessageBox(this, QMessageBox::Critical, windowTitle(),
+                           QString("Cannot open file \"%1\".").arg(QDir::toNativeSeparators(path)));
 }
 
 void TfrmPlaylist::SaveList1Click() {
@@ -138,7 +139,8 @@ void TfrmPlaylist::SaveList1Click() {
       QMessageBox::information(this, windowTitle(), kSaveListRefusedMessage);
       break;
     case PlaylistController::SaveResult::Failed:
-      QMessageBox::critical(this, windowTitle(), QString("Cannot create file \"%1\".").arg(path));
+      shell::PlainMessageBox(this, QMessageBox::Critical, windowTitle(),
+                             QString("Cannot create file \"%1\".").arg(path));
       break;
   }
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "player/startup/FileAssociations.h"
+#include "shell/PlainMessageBox.h"
 
 namespace startup {
 
@@ -15,7 +16,8 @@ void AssociateWithFiles1Click(QWidget* parent, const QString& program) {
   options.program = program.isEmpty() ? QApplication::applicationFilePath() : program;
   const AssociationResult result = AssociateWithFiles(options);
   if (!result.ok) {
-    QMessageBox::critical(parent, QApplication::applicationName(), result.error);
+    shell::PlainMessageBox(parent, QMessageBox::Critical, QApplication::applicationName(),
+                           result.error);
     return;
   }
   QMessageBox::information(parent, QApplication::applicationName(), kAssociateFinished);

@@ -13,13 +13,14 @@
 #include "player/startup/Subtitles.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/TfrmPlova.h"
+#include "shell/PlainMessageBox.h"
 
 namespace player {
 
 namespace {
 void reportWriteFailure(QWidget* parent, const QString& path) {
-  QMessageBox::critical(
-      parent, QString::fromLatin1(kApplicationTitle),
+  shell::PlainMessageBox(
+      parent, QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
       QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 }  // namespace

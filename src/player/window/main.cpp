@@ -9,6 +9,7 @@
 #include "player/window/PlayerProgram.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/TfrmPlova.h"
+#include "shell/PlainMessageBox.h"
 
 namespace {
 // Files named relative to this process's folder mean nothing to the running instance.
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
   try {
     if (instance.AlreadyRunning(startup::kPlayerWindowClass, true, params)) return 0;
   } catch (const startup::SharedMemError& error) {
-    QMessageBox::critical(nullptr, QString::fromLatin1(player::kApplicationTitle),
-                          QString::fromUtf8(error.what()));
+    shell::PlainMessageBox(nullptr, QMessageBox::Critical,
+                           QString::fromLatin1(player::kApplicationTitle),
+                           QString::fromUtf8(error.what()));
     return 1;
   }
 

@@ -23,14 +23,14 @@ class EngineBrowser : public EngineView {
                                       new SiteSchemeHandler(setup.sitePage, profile_));
     view_ = new QWebEngineView(parent);
     view_->setObjectName("EmbeddedWB1");
-    page_ = new WebPage(profile_, setup.alert, view_);
+    page_ = new WebPage(profile_, setup.alert, QString::fromLatin1(setup.siteScheme), view_);
     QWebEngineSettings* s = page_->settings();
     s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     view_->setPage(page_);
     if (setup.loadFinished)
       QObject::connect(page_, &QWebEnginePage::loadFinished, page_,
-                       [f = setup.loadFinished](bool) { f(); });
+                       [f = setup.loadFinished](bool ok) { f(ok); });
     if (setup.loadProgress)
       QObject::connect(page_, &QWebEnginePage::loadProgress, page_, setup.loadProgress);
   }

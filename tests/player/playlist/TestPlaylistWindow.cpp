@@ -28,12 +28,13 @@ int shownSelection(const TfrmPlaylist& w) {
   return items.isEmpty() ? -1 : w.listView()->indexOfTopLevelItem(items.first());
 }
 
-// Closes the next message box and hands back its text.
-QString* catchMessageBox() {
+// Closes the next message box and hands back its text (and its text format).
+QString* catchMessageBox(Qt::TextFormat* format = nullptr) {
   auto* text = new QString;
-  QTimer::singleShot(0, [text] {
+  QTimer::singleShot(0, [text, format] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       *text = box->text();
+      if (format) *format = box->textFormat();
       box->accept();
     }
   });
@@ -124,6 +125,25 @@ class TestPlaylistWindow : public QObject {
     w.SaveList1Click();
     QCOMPARE(*text, QString(kSaveListRefusedMessage));
     QCOMPARE(folderAsked, w.ListFolder());
+  }
+
+  void fileNamesInMessagesArePlainText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("italics") << "<i>y.m3u";
+    QTest::newRow("picture") << "a<img src=x>.m3u";
+  }
+  void fileNamesInMessagesArePlainText() {
+    QFETCH(QString, name);
+    FakePlayerHost host;
+    PlaylistController c(host, "/nowhere/");
+    TfrmPlaylist w(c);
+    const QString path = "/nowhere/" + name;
+    w.chooseOpenFile = [&](const QString&) { return path; };
+    Qt::TextFormat format = Qt::AutoText;
+    std::unique_ptr<QString> text(catchMessageBox(&format));
+    w.LoadList1Click();
+    QCOMPARE(*text, "Cannot open file \"" + path + "\".");
+    QCOMPARE(format, Qt::PlainText);
   }
 
   void loadAndSaveThroughTheDialogs() {

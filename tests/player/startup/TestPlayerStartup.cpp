@@ -127,8 +127,9 @@ class TestPlayerStartup : public QObject {
     QVERIFY(s.SetVolume(2500));
     QVERIFY(s.SetPosition(-1));
     QVERIFY(s.SetShowSubtitles(true));
-    QCOMPARE(readAll(s.path()), QByteArray("[Volume]\r\nValue=2500\r\n\r\n[Position]\r\nValue=-1"
-                                           "\r\n\r\n[ShowSubtitles]\r\nValue=1\r\n"));
+    // LF line ends, as every settings file here.
+    QCOMPARE(readAll(s.path()), QByteArray("[Volume]\nValue=2500\n\n[Position]\nValue=-1"
+                                           "\n\n[ShowSubtitles]\nValue=1\n"));
     QCOMPARE(s.Volume(), 2500);
     QCOMPARE(s.Position(), -1);
     QVERIFY(s.ShowSubtitles());
