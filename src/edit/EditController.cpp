@@ -21,6 +21,7 @@
 #include "edit/MergeList.h"
 #include "edit/TCropper.h"
 #include "media/MpvCore.h"
+#include "platform/Tools.h"
 #include "shell/PictureButton.h"
 #include "shell/TextFit.h"
 
@@ -240,7 +241,9 @@ void EditController::go() {
     if (!preview_.PreviewPaused()) preview_.playGraph();
   };
   hooks.showOutputFolder = [](const QString& folder) { return convert::ShowOutputFolder(folder); };
-  EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder}, hooks);
+  EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder,
+                 platform::LocateTool(platform::kProbeTool)},
+                hooks);
   switch (operation()) {
     case Operation::Trim:
       jobs.Trim(host_.state().CurrentFile, marks_);

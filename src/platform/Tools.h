@@ -14,6 +14,8 @@ struct ToolSpec {
 inline constexpr ToolSpec kCoreTool{"ffmpeg", "RK_FFMPEG", "ffmpeg"};
 inline constexpr ToolSpec kFadeTool{"sox", "RK_SOX", "sox"};
 inline constexpr ToolSpec kInfoTool{"mediainfo", "RK_MEDIAINFO", "mediainfo"};
+// The transcoder's companion that reads containers (key frames, streams, durations).
+inline constexpr ToolSpec kProbeTool{"ffprobe", "RK_FFPROBE", "ffmpeg"};
 inline constexpr ToolSpec kIndexitTool{"flvmeta", "RK_FLVMETA", "flvmeta"};
 // The video extractor that finds a page's media address (optional: without it only direct
 // addresses and pages with media tags resolve).
