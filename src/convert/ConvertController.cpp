@@ -179,6 +179,8 @@ void ConvertController::refreshRow(int row) {
   const int max = static_cast<int>(qMax<qint64>(entry.progressMax, 1));
   bar->setRange(0, max);
   bar->setValue(static_cast<int>(qBound(qint64(0), entry.progressPos, qint64(max))));
+  bar->setFormat(entry.progressText);
+  bar->setTextVisible(!entry.progressText.isEmpty());
 }
 
 void ConvertController::refreshControls() {

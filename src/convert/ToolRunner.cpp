@@ -43,6 +43,10 @@ QPointer<QProcess> ShellExec(const QString& exe, const QStringList& args) {
   return startTool(exe, args, false);
 }
 
+QPointer<QProcess> ShellExecReading(const QString& exe, const QStringList& args) {
+  return startTool(exe, args, true);
+}
+
 bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output) {
   QPointer<QProcess> p = startTool(exe, args, output != nullptr);
   if (!p) return false;
@@ -81,6 +85,12 @@ ProbeResult ParseDurationOutput(const QByteArray& output) {
   }
   r.status = ProbeResult::Ok;
   r.seconds = *seconds + 1;
+  // The fraction after the seconds, as milliseconds ("04.25" is 250 ms).
+  const QString fraction =
+      first.trimmed().section(QLatin1Char('.'), 1, 1, QString::SectionSkipEmpty);
+  const bool hasFraction = first.section(QLatin1Char(':'), -1).contains(QLatin1Char('.'));
+  r.milliseconds = qint64(*seconds) * 1000 +
+                   (hasFraction ? (fraction + QStringLiteral("00")).left(3).toInt() : 0);
   return r;
 }
 
