@@ -64,14 +64,20 @@ qint64 LastKeyFrameIn(const QByteArray& packetLines, qint64 ms) {
 
 qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 ms) {
   const QString file = QFileInfo(path).absoluteFilePath();
-  // A short window before the mark first; a long group of pictures widens it to the whole start.
-  for (const qint64 window : {qint64(30000), qint64(-1)}) {
+  const auto keyIn = [&](const QString& interval) {
+    return LastKeyFrameIn(
+        probe(probeExe, {"-v", "error", "-select_streams", "v:0", "-read_intervals", interval,
+                         "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0", file}),
+        ms);
+  };
+  // The probe tool's seek lands on the key frame at or before the mark in most containers: the
+  // first packets from there answer at once.
+  qint64 key = keyIn(seconds(ms) + "%+#5");
+  if (key >= 0) return key;
+  // Otherwise read packet headers back from the mark, in wider and wider windows.
+  for (const qint64 window : {qint64(10000), qint64(60000), qint64(-1)}) {
     const qint64 from = window < 0 ? 0 : qMax<qint64>(0, ms - window);
-    const QByteArray out =
-        probe(probeExe, {"-v", "error", "-select_streams", "v:0", "-read_intervals",
-                         seconds(from) + "%" + seconds(ms + 1), "-show_entries",
-                         "packet=pts_time,flags", "-of", "csv=p=0", file});
-    const qint64 key = LastKeyFrameIn(out, ms);
+    key = keyIn(seconds(from) + "%" + seconds(ms + 1));
     if (key >= 0 || from == 0) return key;
   }
   return -1;

@@ -26,7 +26,7 @@ struct SourceInfo {
 SourceInfo ProbeSource(const QString& probeExe, const QString& path);
 
 // The presentation time in ms of the last video key frame at or before `ms`; -1 when none was
-// found. Only packet headers near the mark are read, so this stays quick on large files.
+// found. Only packets near the mark are read, so this stays quick on large files.
 qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 ms);
 
 // The probe tool's packet list ("pts_time,flags" lines) -> the last key frame at or before `ms`.
