@@ -321,6 +321,7 @@ void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
   entry.progressText.clear();
   entry.hasProgress = false;
   entry.status = QString::fromLatin1(kConversionComplete);
+  entry.output = output_.final;
   emit entryChanged(index);
   transcoder_ = nullptr;
   releaseMonitor();

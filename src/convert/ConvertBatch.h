@@ -27,6 +27,7 @@ inline constexpr const char* kBadFileHeader =
 struct ConvertEntry {
   QString path;           // full path of the source
   QString status;         // kPending or kConversionComplete
+  QString output;         // the converted file, once complete
   int duration = 0;       // probed whole seconds + 1
   qint64 durationMs = 0;  // the probed duration; 0 when unknown
   // The progress bar over the "Progress" cell, while the entry is converted.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "convert/OutputFormats.h"
+#include "shell/HandOffMenu.h"
 
 namespace convert {
 
@@ -94,9 +96,21 @@ void ConvertController::populate(QWidget* workArea, QWidget* optionsPanel) {
   for (QWidget* w :
        {static_cast<QWidget*>(list_.data()), static_cast<QWidget*>(groupBox_.data())}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(w, &QWidget::customContextMenuRequested, this,
-            [this, w](const QPoint& pos) { menu_->popup(w->mapToGlobal(pos)); });
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& pos) {
+      QTreeWidgetItem* item = w == list_ ? list_->itemAt(pos) : nullptr;
+      menuRow_ = item ? list_->indexOfTopLevelItem(item) : -1;
+      menu_->popup(w->mapToGlobal(pos));
+    });
   }
+  // A finished entry's output is handed on from here.
+  shell::AddHandOffActions(host_, menu_, shell::kHandOffPlay | shell::kHandOffShowInFolder, [this] {
+    const auto& entries = batch_.entries();
+    if (menuRow_ < 0 || menuRow_ >= entries.size()) return QString();
+    const ConvertEntry& e = entries[menuRow_];
+    const bool done =
+        e.status == QLatin1String(kConversionComplete) && QFileInfo(e.output).isFile();
+    return done ? e.output : QString();
+  });
 
   auto* formatLabel = new QLabel(QStringLiteral("Select output format"), optionsPanel);
   formatLabel->setGeometry(16, 12, 230, 16);
@@ -130,6 +144,11 @@ void ConvertController::go() {
 void ConvertController::filesDropped(const QStringList& paths) { batch_.DropFiles(paths); }
 
 void ConvertController::exitCleanup() { batch_.ExitCleanup(); }
+
+bool ConvertController::takeFile(const QString& path) {
+  if (!batch_.addFileEnabled()) return false;
+  return batch_.AddFile(path);
+}
 
 QString ConvertController::chooseFile() {
   if (chooser_) return chooser_();

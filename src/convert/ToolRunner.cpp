@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include "platform/Desktop.h"
 #include "platform/Processes.h"
 #include "platform/Tools.h"
 #include "shell/TextFormats.h"
@@ -11,15 +12,6 @@ namespace convert {
 
 namespace {
 int waitDepth = 0;
-
-std::function<bool(const QString&)>& folderOpener() {
-  static std::function<bool(const QString&)> opener = [](const QString& folder) {
-    const QString xdgOpen = platform::FindProgram(QString(), QStringLiteral("xdg-open"));
-    if (xdgOpen.isEmpty()) return false;
-    return !platform::ProcessTracker::instance().start(xdgOpen, {folder}, folder).isNull();
-  };
-  return opener;
-}
 
 QPointer<QProcess> startTool(const QString& exe, const QStringList& args, bool capture) {
   if (exe.isEmpty()) return nullptr;
@@ -103,10 +95,10 @@ ProbeResult ProbeDuration(const QString& infoExe, const QString& mediaPath) {
   return ParseDurationOutput(out);
 }
 
-bool ShowOutputFolder(const QString& folder) { return folderOpener()(folder); }
+bool ShowOutputFolder(const QString& folder) { return platform::OpenFolder(folder); }
 
 void SetFolderOpener(std::function<bool(const QString&)> opener) {
-  folderOpener() = std::move(opener);
+  platform::SetFolderOpener(std::move(opener));
 }
 
 }  // namespace convert

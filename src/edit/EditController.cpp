@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -22,7 +23,9 @@
 #include "edit/TCropper.h"
 #include "media/MpvCore.h"
 #include "platform/Tools.h"
+#include "shell/FileDrops.h"
 #include "shell/PictureButton.h"
+#include "shell/PreviewPanel.h"
 #include "shell/TextFit.h"
 
 static void initEditResources() { Q_INIT_RESOURCE(edit); }
@@ -98,6 +101,10 @@ EditController::EditController(shell::PanelHost& host, QObject* parent)
 EditController::~EditController() = default;
 
 void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
+  if (shell::PreviewPanel* panel = host_.preview()) {
+    panel->videoArea()->setAcceptDrops(true);
+    panel->videoArea()->installEventFilter(this);
+  }
   auto* start = button(workArea, "EzRgnBtn12", ":/edit/markstart.svg", "Set Start Time", 16, 236);
   startField_ = displayField(workArea, "Edit9", 52, 241);
   auto* end = button(workArea, "EzRgnBtn13", ":/edit/markend.svg", "Set End Time", 107, 236);
@@ -206,6 +213,25 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
         "crop and convert again"}) {
     lines->addWidget(new QLabel(line, howTo));
   }
+}
+
+bool EditController::eventFilter(QObject* watched, QEvent* event) {
+  const bool preview = host_.preview() && watched == host_.preview()->videoArea();
+  if (preview && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = shell::DroppedFile(drop->mimeData(), shell::MediaExtensions());
+    // Outside the Edit panel (or while busy) the drop goes on to the window.
+    const shell::WindowState& st = host_.state();
+    if (file.isEmpty() || st.ActiveMode != shell::Mode::Edit || st.ConversionBusy ||
+        st.DownloadBusy) {
+      drop->ignore();
+      return false;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) takeFile(file);
+    return true;
+  }
+  return PanelController::eventFilter(watched, event);
 }
 
 Operation EditController::operation() const {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "ringtone/RingtoneExport.h"
 #include "ringtone/RingtoneWidgets.h"
 #include "ringtone/WorkingWave.h"
+#include "shell/FileDrops.h"
 #include "shell/MessageBoxPrompts.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -126,6 +128,9 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
   image_->setObjectName(QStringLiteral("Image1"));
   scrollBox_->setWidget(image_);
   scrollBox_->installEventFilter(this);  // scrolled by 8 pixels once it is first shown
+  // A file dropped on the waveform is selected as by Select File.
+  scrollBox_->viewport()->setAcceptDrops(true);
+  scrollBox_->viewport()->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(groupBox_.data()), static_cast<QWidget*>(scrollBox_),
                      static_cast<QWidget*>(image_)})
     connect(w, &QWidget::customContextMenuRequested, this,
@@ -214,6 +219,18 @@ bool RingtoneController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == startSlider_) TrackBar1MouseUp();
     if (watched == endSlider_) TrackBar2MouseUp();
   }
+  if (scrollBox_ && watched == scrollBox_->viewport() &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = shell::DroppedFile(drop->mimeData(), shell::MediaExtensions());
+    if (file.isEmpty() || host_.state().ActiveMode != shell::Mode::Ringtone) {
+      drop->ignore();  // on to the window
+      return false;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) takeFile(file);
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress && watched == progressBar_) {
     AdvTrackBar1Click();
     return true;
@@ -230,6 +247,16 @@ RingRange RingtoneController::range() const {
 void RingtoneController::SelectFile2Click() {
   const QString source = chooser_ ? chooser_() : QString();
   if (source.isEmpty()) return;
+  selectSource(source);
+}
+
+bool RingtoneController::takeFile(const QString& path) {
+  if (host_.state().ActiveMode != shell::Mode::Ringtone) return false;
+  selectSource(path);
+  return true;
+}
+
+void RingtoneController::selectSource(const QString& source) {
   // The player panel's Stop in this mode.
   shell::ResetHooks& hooks = host_.resetHooks();
   hooks.StopPreview();

@@ -53,6 +53,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void hideBusyNotice() override;
   PreviewPanel* preview() override { return preview_; }
   ResetHooks& resetHooks() override { return *this; }
+  bool handOff(Mode target, const QString& path) override;
 
   PanelController* controller(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
