@@ -141,6 +141,19 @@ int main(int argc, char** argv) {
                                           " -t " + marks.TrimLengthText + " ",
                                       out + "reencoded.mp4"));
 
+  // Where the lossless trim's time goes, step by step.
+  QElapsedTimer step;
+  step.start();
+  const edit::TrimProbe found = edit::ProbeForTrim(ffprobe, clip, kStartMs);
+  const double probeS = step.restart() / 1000.0;
+  run(ffmpeg, edit::LosslessTrimArgs(clip, kStartMs, kLengthMs, out + "steps.mp4"));
+  const double cutS = step.restart() / 1000.0;
+  edit::ProbeSource(ffprobe, out + "steps.mp4");
+  const double checkS = step.restart() / 1000.0;
+  std::printf("steps: probe %.3f s (readable %d, key frame %lld ms), cut %.3f s, check %.3f s\n",
+              probeS, int(found.info.readable), static_cast<long long>(found.keyFrame), cutS,
+              checkS);
+
   const double l = median(lossless), p = median(plain);
   std::printf("clip %s, %.2f GB, range %s + %s\n", qPrintable(clip),
               QFileInfo(clip).size() / double(kGigabyte), qPrintable(marks.TrimStartText),

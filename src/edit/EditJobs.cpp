@@ -105,15 +105,12 @@ void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
     if (hooks_.showOutputFolder) hooks_.showOutputFolder(tools_.outputFolder);
   };
 
-  const SourceInfo info = ProbeSource(tools_.probe, source);
-  if (!info.readable) return done(QString::fromLatin1(kBadFileHeader));
-  if (info.durationMs >= 0 && marks.TrimStart >= info.durationMs)
+  const TrimProbe probe = ProbeForTrim(tools_.probe, source, marks.TrimStart);
+  if (!probe.info.readable) return done(QString::fromLatin1(kBadFileHeader));
+  if (probe.info.durationMs >= 0 && marks.TrimStart >= probe.info.durationMs)
     return done(QString::fromLatin1(kStartPastEnd));
-  if (info.hasVideo) {
-    const qint64 key = KeyFrameAtOrBefore(tools_.probe, source, marks.TrimStart);
-    if (key >= 0 && key < marks.TrimStart)
-      busy(QString(), QString::fromLatin1(kWorking), RealStartText(key));
-  }
+  if (probe.keyFrame >= 0 && probe.keyFrame < marks.TrimStart)
+    busy(QString(), QString::fromLatin1(kWorking), RealStartText(probe.keyFrame));
 
   // The cut goes to a work name beside the output and replaces an older output only once whole.
   const QFileInfo target(output);

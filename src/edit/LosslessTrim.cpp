@@ -51,7 +51,8 @@ SourceInfo ProbeSource(const QString& probeExe, const QString& path) {
 qint64 LastKeyFrameIn(const QByteArray& packetLines, qint64 ms) {
   qint64 best = -1;
   for (const QByteArray& raw : packetLines.split('\n')) {
-    const QList<QByteArray> fields = raw.trimmed().split(',');
+    QList<QByteArray> fields = raw.trimmed().split(',');
+    if (!fields.isEmpty() && fields.first() == "packet") fields.removeFirst();
     if (fields.size() < 2 || !fields[1].contains('K')) continue;
     bool ok = false;
     const double t = fields[0].toDouble(&ok);
@@ -66,7 +67,7 @@ qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 m
   const QString file = QFileInfo(path).absoluteFilePath();
   const auto keyIn = [&](const QString& interval) {
     return LastKeyFrameIn(
-        probe(probeExe, {"-v", "error", "-select_streams", "v:0", "-read_intervals", interval,
+        probe(probeExe, {"-v", "error", "-select_streams", "V:0", "-read_intervals", interval,
                          "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0", file}),
         ms);
   };
@@ -81,6 +82,38 @@ qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 m
     if (key >= 0 || from == 0) return key;
   }
   return -1;
+}
+
+TrimProbe ProbeForTrim(const QString& probeExe, const QString& path, qint64 ms) {
+  const QString file = QFileInfo(path).absoluteFilePath();
+  // One run answers most files: the container, its first video stream and the packets from
+  // the probe tool's seek to the mark.
+  const QByteArray out = probe(
+      probeExe, {"-v", "error", "-select_streams", "V:0", "-read_intervals", seconds(ms) + "%+#5",
+                 "-show_entries", "format=duration:stream=codec_type:packet=pts_time,flags", "-of",
+                 "csv", file});
+  TrimProbe r;
+  for (const QByteArray& raw : out.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line == "stream,video") r.info.hasVideo = true;
+    if (line.startsWith("format,")) {
+      r.info.readable = true;
+      bool ok = false;
+      const double d = line.mid(7).toDouble(&ok);
+      if (ok && d >= 0) r.info.durationMs = qint64(std::llround(d * 1000.0));
+    }
+  }
+  if (!r.info.readable) {
+    // Containers the probe tool cannot seek in (raw AAC) are read whole.
+    r.info = ProbeSource(probeExe, path);
+    if (r.info.hasVideo) r.keyFrame = KeyFrameAtOrBefore(probeExe, path, ms);
+    return r;
+  }
+  if (r.info.hasVideo) {
+    r.keyFrame = LastKeyFrameIn(out, ms);
+    if (r.keyFrame < 0) r.keyFrame = KeyFrameAtOrBefore(probeExe, path, ms);
+  }
+  return r;
 }
 
 QStringList LosslessTrimArgs(const QString& source, qint64 startMs, qint64 lengthMs,
@@ -98,7 +131,7 @@ QStringList LosslessTrimArgs(const QString& source, qint64 startMs, qint64 lengt
           "-t",
           seconds(lengthMs),
           "-map",
-          "0:v?",
+          "0:V?",
           "-map",
           "0:a?",
           "-c",

@@ -29,11 +29,20 @@ SourceInfo ProbeSource(const QString& probeExe, const QString& path);
 // found. Only packets near the mark are read, so this stays quick on large files.
 qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 ms);
 
+// The source and the key frame at or before `ms` (-1: none, or no video), in one probe run
+// where the container allows.
+struct TrimProbe {
+  SourceInfo info;
+  qint64 keyFrame = -1;
+};
+TrimProbe ProbeForTrim(const QString& probeExe, const QString& path, qint64 ms);
+
 // The probe tool's packet list ("pts_time,flags" lines) -> the last key frame at or before `ms`.
 qint64 LastKeyFrameIn(const QByteArray& packetLines, qint64 ms);
 
 // The transcoder's arguments: seek on the input (to the key frame at or before the start), copy
-// every video and audio stream for `lengthMs`, timestamps shifted to start at zero.
+// every video and audio stream for `lengthMs`, timestamps shifted to start at zero. Cover
+// pictures are left out: their single frame at 0 would stretch the cut to the start mark.
 QStringList LosslessTrimArgs(const QString& source, qint64 startMs, qint64 lengthMs,
                              const QString& output);
 

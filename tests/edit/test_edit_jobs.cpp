@@ -137,6 +137,33 @@ class TestEditJobs : public QObject {
     QVERIFY(!rktest::makeClip(clips_, "ten.mov", 10).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "ten.m4a", 10, QString()).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "ten.aac", 10, QString()).isEmpty());
+    {
+      // A song with a cover picture, as music files often carry.
+      QProcess p;
+      p.start(platform::LocateTool(platform::kCoreTool), {"-hide_banner",
+                                                          "-nostdin",
+                                                          "-loglevel",
+                                                          "error",
+                                                          "-y",
+                                                          "-i",
+                                                          clips_ + "/ten.m4a",
+                                                          "-f",
+                                                          "lavfi",
+                                                          "-i",
+                                                          "color=red:s=64x64:d=0.04",
+                                                          "-map",
+                                                          "0",
+                                                          "-map",
+                                                          "1",
+                                                          "-c:a",
+                                                          "copy",
+                                                          "-c:v",
+                                                          "mjpeg",
+                                                          "-disposition:v",
+                                                          "attached_pic",
+                                                          clips_ + "/cover.m4a"});
+      QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    }
     QFile bad(clips_ + "/broken.avi");
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
@@ -256,6 +283,8 @@ class TestEditJobs : public QObject {
         << "gop2.mp4" << qint64(6000) << qint64(9000) << "v" << qint64(-1) << 2.0;
     QTest::newRow("MOV") << "ten.mov" << qint64(2500) << qint64(5000) << "v" << qint64(2000) << 1.0;
     QTest::newRow("M4A") << "ten.m4a" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
+    QTest::newRow("M4A with a cover picture")
+        << "cover.m4a" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
     QTest::newRow("AAC") << "ten.aac" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
   }
   void losslessTrim() {

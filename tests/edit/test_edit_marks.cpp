@@ -118,6 +118,9 @@ class TestEditMarks : public QObject {
     QTest::newRow("on a key frame") << gop << qint64(4000) << qint64(4000);
     QTest::newRow("one ms before a key frame") << gop << qint64(1999) << qint64(0);
     QTest::newRow("none at or before") << QByteArray("5.000000,K_\n") << qint64(3000) << qint64(-1);
+    QTest::newRow("with the section name")
+        << QByteArray("packet,1.000000,K_\nstream,video\nformat,9.000\n") << qint64(3000)
+        << qint64(1000);
     QTest::newRow("no packets") << QByteArray() << qint64(3000) << qint64(-1);
     QTest::newRow("key frame flag among others, CRLF")
         << QByteArray("1.5,KD\r\nN/A,K_\r\n") << qint64(3000) << qint64(1500);
