@@ -323,6 +323,7 @@ void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
   entry.status = QString::fromLatin1(kConversionComplete);
   entry.output = output_.final;
   emit entryChanged(index);
+  emit converted(entry.output);
   transcoder_ = nullptr;
   releaseMonitor();
   setControls(true, true, true);

@@ -117,6 +117,8 @@ class ConvertBatch : public QObject {
  signals:
   void entriesChanged();  // rows appended or removed
   void entryChanged(int row);
+  // One entry was converted into `output`.
+  void converted(const QString& output);
   void controlsChanged();
   // ConversionBusy went back to false (batch over, or unlocked after a failure).
   void idle();

@@ -47,6 +47,19 @@ ConvertController::ConvertController(shell::PanelHost& host, QObject* parent)
   connect(&batch_, &ConvertBatch::entriesChanged, this, &ConvertController::refresh);
   connect(&batch_, &ConvertBatch::entryChanged, this, &ConvertController::refreshRow);
   connect(&batch_, &ConvertBatch::controlsChanged, this, &ConvertController::refreshControls);
+  // The end of a batch is worth a word when the window is behind another.
+  connect(&batch_, &ConvertBatch::converted, this,
+          [this](const QString& output) { converted_ << output; });
+  connect(&batch_, &ConvertBatch::idle, this, [this] {
+    if (converted_.isEmpty()) return;
+    QStringList names;
+    for (const QString& f : std::as_const(converted_)) names << QFileInfo(f).fileName();
+    const QString path =
+        converted_.size() == 1 ? converted_.first() : QFileInfo(converted_.last()).absolutePath();
+    converted_.clear();
+    host_.workFinished(QString::fromLatin1(kConversionComplete), names.join(QStringLiteral(", ")),
+                       path);
+  });
 }
 
 void ConvertController::setMessageBox(std::function<void(const QString&)> box) {

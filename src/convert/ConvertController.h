@@ -50,7 +50,8 @@ class ConvertController : public shell::PanelController {
   QPointer<QTreeWidget> list_;
   QPointer<QComboBox> formatBox_;
   QPointer<QMenu> menu_;
-  int menuRow_ = -1;  // the entry the menu was opened on
+  int menuRow_ = -1;       // the entry the menu was opened on
+  QStringList converted_;  // outputs of the running batch
   QPointer<QAction> addFileAction_;
   QPointer<QAction> removeFileAction_;
 };

@@ -96,6 +96,9 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
     menuRow_ = list_->indexAt(pos).row();
     popupMenu_->popup(list_->viewport()->mapToGlobal(pos));
   });
+  connect(queue_.get(), &DownloadQueue::downloadComplete, this, [this](const QString& path) {
+    host_.workFinished(QString::fromLatin1(kDownloadComplete), QFileInfo(path).fileName(), path);
+  });
   // A finished download is handed on from its entry.
   shell::AddHandOffActions(host_, popupMenu_, shell::kHandOffAll, [this] {
     const DownloadListModel& model = queue_->model();

@@ -84,6 +84,7 @@ void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize
   state_.DownloadBusy = false;
   model_.freeProgressBar(currentTransferIndex_);
   model_.setComplete(currentTransferIndex_);
+  emit downloadComplete(hooks_.outputFolder() + model_.entry(currentTransferIndex_).Caption);
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = false;
   const int next = model_.firstWaiting();

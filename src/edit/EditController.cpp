@@ -266,7 +266,11 @@ void EditController::go() {
   hooks.resumePreview = [this] {
     if (!preview_.PreviewPaused()) preview_.playGraph();
   };
-  hooks.showOutputFolder = [](const QString& folder) { return convert::ShowOutputFolder(folder); };
+  bool succeeded = false;
+  hooks.showOutputFolder = [&succeeded](const QString& folder) {
+    succeeded = true;
+    return convert::ShowOutputFolder(folder);
+  };
   EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder,
                  platform::LocateTool(platform::kProbeTool)},
                 hooks);
@@ -279,6 +283,9 @@ void EditController::go() {
       break;
     case Operation::Merge:
       jobs.Merge(mergeFiles());
+      if (succeeded)
+        host_.workFinished(QStringLiteral("Merge Complete"), QString::fromLatin1(kMergedName),
+                           ws.OutputFolder + QString::fromLatin1(kMergedName));
       break;
   }
 }

@@ -497,8 +497,17 @@ void RingtoneController::go() {
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };
   hooks.confirm = [this](const QString& q) { return prompts_->Confirm(q); };
   hooks.showMessage = [this](const QString& m) { showMessage(m); };
-  hooks.showOutputFolder = [](const QString& folder) { convert::ShowOutputFolder(folder); };
-  ExportRingtone(request, hooks);
+  QString shownFolder;
+  hooks.showOutputFolder = [&shownFolder](const QString& folder) {
+    shownFolder = folder;
+    convert::ShowOutputFolder(folder);
+  };
+  if (ExportRingtone(request, hooks) == ExportResult::Done && !shownFolder.isEmpty()) {
+    const QFileInfo ringtone(request.outputFolder + QStringLiteral("MyNewRingtone") +
+                             RingtoneExtension(request.kind));
+    host_.workFinished(QStringLiteral("Ringtone Complete"), ringtone.fileName(),
+                       ringtone.isFile() ? ringtone.absoluteFilePath() : shownFolder);
+  }
 
   if (goButton) goButton->setEnabled(true);
   setPreviewButtons(true, true);

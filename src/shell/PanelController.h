@@ -43,6 +43,14 @@ class PanelHost {
   // Hands a finished file to the Convert, Edit or Ringtone panel: the window's own panel switch
   // (with its guards) brings that panel up, then the panel takes the file as its own Add File,
   // Play or Select File would. False when the switch or the panel refused.
+  // Long work ended (a download, a conversion batch, a merge, a ringtone export): when the
+  // window is not the active one, a desktop notification says so. `path` is the file or folder
+  // the work left, for the notification's "Play" and "Show in Folder".
+  virtual void workFinished(const QString& summary, const QString& body, const QString& path) {
+    Q_UNUSED(summary);
+    Q_UNUSED(body);
+    Q_UNUSED(path);
+  }
   virtual bool handOff(Mode target, const QString& path) {
     Q_UNUSED(target);
     Q_UNUSED(path);
