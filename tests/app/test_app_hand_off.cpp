@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -115,6 +116,21 @@ class TestAppHandOff : public QObject {
     }
     QCOMPARE(action(menu, "HandOffRingtone")->text(), QString("Make Ringtone"));
     QCOMPARE(action(menu, "HandOffShowInFolder")->text(), QString("Show in Folder"));
+    // With RK_SCREENSHOT_DIR set, the open menu over the window is saved there.
+    const QString shots = qEnvironmentVariable("RK_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+      auto* list = window_->findChild<QTreeView*>("ListView1");
+      const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+      list->setCurrentIndex(list->model()->index(0, 0));
+      emit list->customContextMenuRequested(at);
+      QVERIFY(QTest::qWaitForWindowExposed(menu));
+      QTest::qWait(200);  // let the menu paint before the screen is read
+      const QRect area = window_->frameGeometry().united(menu->geometry());
+      QVERIFY(QGuiApplication::primaryScreen()
+                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  .save(shots + "/hand-off-menu.png"));
+      menu->hide();
+    }
     menu = downloadMenuOn(1);
     QVERIFY(!action(menu, "HandOffPlay")->isVisible());
     QVERIFY(!action(menu, "HandOffConvert")->isVisible());
