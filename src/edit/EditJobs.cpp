@@ -105,6 +105,7 @@ void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
     if (hooks_.showOutputFolder) hooks_.showOutputFolder(tools_.outputFolder);
   };
 
+  if (tools_.probe.isEmpty()) return done(QString::fromLatin1(kNoProbeTool));
   const TrimProbe probe = ProbeForTrim(tools_.probe, source, marks.TrimStart);
   if (!probe.info.readable) return done(QString::fromLatin1(kBadFileHeader));
   if (probe.info.durationMs >= 0 && marks.TrimStart >= probe.info.durationMs)

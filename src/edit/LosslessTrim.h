@@ -16,6 +16,9 @@ QString RealStartText(qint64 ms);
 inline constexpr const char* kStartPastEnd =
     "Cannot trim this file! The start mark lies past the end of the file.";
 
+inline constexpr const char* kNoProbeTool =
+    "Cannot trim this file! ffprobe (from the ffmpeg package) is missing.";
+
 struct SourceInfo {
   bool readable = false;  // the probe tool read the container
   bool hasVideo = false;

@@ -94,7 +94,8 @@ class TestEditJobs : public QObject {
   int pauses_ = 0, resumes_ = 0, folderShown_ = 0;
   bool busyVisible_ = false;
 
-  EditJobs jobs(const QString& core = platform::LocateTool(platform::kCoreTool)) {
+  EditJobs jobs(const QString& core = platform::LocateTool(platform::kCoreTool),
+                const QString& probe = platform::LocateTool(platform::kProbeTool)) {
     EditHooks h;
     h.showBusy = [this](const QString& c, const QString& l1, const QString& l2) {
       busy_ << (c + "|" + l1 + "|" + l2);
@@ -108,9 +109,7 @@ class TestEditJobs : public QObject {
       ++folderShown_;
       return true;
     };
-    return EditJobs({core, platform::LocateTool(platform::kIndexitTool), out_,
-                     platform::LocateTool(platform::kProbeTool)},
-                    h);
+    return EditJobs({core, platform::LocateTool(platform::kIndexitTool), out_, probe}, h);
   }
 
   QStringList workFiles() const {
@@ -366,6 +365,14 @@ class TestEditJobs : public QObject {
     QCOMPARE(resumes_, 1);
     QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList{clip});
     QCOMPARE(QFileInfo(out_ + clip).size(), qint64(15));
+  }
+
+  void losslessTrimWithoutTheProbeTool() {
+    QVERIFY(jobs(platform::LocateTool(platform::kCoreTool), QString())
+                .Trim(clips_ + "/gop2.mp4", marks(1000, 3000)));
+    QCOMPARE(messages_, QStringList{kNoProbeTool});
+    QCOMPARE(folderShown_, 0);
+    QVERIFY(!busyVisible_);
   }
 
   void failedOutputIsReported() {
