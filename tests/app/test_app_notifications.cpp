@@ -13,14 +13,20 @@
 #include "app/Controllers.h"
 #include "convert/ConvertBatch.h"
 #include "convert/ConvertController.h"
+#include "download/DownloadController.h"
+#include "download/DownloadQueue.h"
+#include "edit/EditController.h"
 #include "platform/Desktop.h"
 #include "platform/Notifications.h"
 #include "shell/TForm1.h"
+#include "support/LocalHttpServer.h"
 #include "support/QuietServices.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
 
 using platform::DBusNotifications;
+using rktest::HttpRequest;
+using rktest::HttpResponse;
 
 namespace {
 constexpr int kWait = 60000;
@@ -196,6 +202,36 @@ class TestAppNotifications : public QObject {
     foldersOpened_.clear();
     invoke("folder");
     QTRY_COMPARE_WITH_TIMEOUT(foldersOpened_, QStringList{QFileInfo(clip_).absolutePath()}, kWait);
+  }
+
+  // A download that ends behind another window says so; a merge likewise.
+  void downloadAndMergeNotify() {
+    rktest::LocalHttpServer media([](const HttpRequest&) {
+      return HttpResponse{200, QByteArray(5000, 'm')};
+    });
+    auto* downloads =
+        qobject_cast<download::DownloadController*>(window_->controller(shell::Mode::Download));
+    window_->EzRgnBtn6Click();
+    service_.calls.clear();
+    deactivate();
+    downloads->queue().Append("fetched.mp4", media.base() + "fetched");
+    downloads->queue().StartNext();
+    QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, kWait);
+    QCOMPARE(service_.calls[0].summary, QString("Download Complete"));
+    QCOMPARE(service_.calls[0].body, QString("fetched.mp4"));
+    QCOMPARE(service_.calls[0].actions.size(), 4);
+
+    auto* edit = qobject_cast<edit::EditController*>(window_->controller(shell::Mode::Edit));
+    window_->EzRgnBtn10Click();
+    edit->setOperation(edit::Operation::Merge);
+    edit->setMergeFileChooser([this] { return clip_; });
+    edit->AddFile1Click();
+    service_.calls.clear();
+    deactivate();
+    window_->ImageButton1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, kWait);
+    QCOMPARE(service_.calls[0].summary, QString("Merge Complete"));
+    QCOMPARE(service_.calls[0].body, QString("output_merged.avi"));
   }
 
   // A conversion batch that ends behind another window says so.
