@@ -118,7 +118,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   ModeSwitcher switcher_{state_, *this, *this};
   TXNetDetect* XNetDetect_ = nullptr;
   std::map<Mode, std::unique_ptr<PanelController>> controllers_;
-  platform::Notifications* notifications_ = nullptr;  // made at the first notice
+  platform::Notifications* notifications_ = nullptr;       // made at the first notice
   std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
   PreviewPanel* preview_ = nullptr;
   QWidget* webPanel_ = nullptr;
