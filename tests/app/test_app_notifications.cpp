@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSlider>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -204,8 +205,8 @@ class TestAppNotifications : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(foldersOpened_, QStringList{QFileInfo(clip_).absolutePath()}, kWait);
   }
 
-  // A download that ends behind another window says so; a merge likewise.
-  void downloadAndMergeNotify() {
+  // A download that ends behind another window says so; a merge and a ringtone export likewise.
+  void downloadMergeAndRingtoneNotify() {
     rktest::LocalHttpServer media([](const HttpRequest&) {
       return HttpResponse{200, QByteArray(5000, 'm')};
     });
@@ -232,6 +233,17 @@ class TestAppNotifications : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, kWait);
     QCOMPARE(service_.calls[0].summary, QString("Merge Complete"));
     QCOMPARE(service_.calls[0].body, QString("output_merged.avi"));
+
+    QVERIFY(window_->handOff(shell::Mode::Ringtone, clip_));
+    window_->findChild<QSlider*>("TrackBar2")->setValue(8);
+    window_->findChild<QSlider*>("TrackBar1")->setValue(1);
+    service_.calls.clear();
+    deactivate();
+    window_->ImageButton1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, kWait);
+    QCOMPARE(service_.calls[0].summary, QString("Ringtone Complete"));
+    QCOMPARE(service_.calls[0].body, QString("MyNewRingtone.mp3"));
+    QCOMPARE(service_.calls[0].actions.size(), 4);
   }
 
   // A conversion batch that ends behind another window says so.
