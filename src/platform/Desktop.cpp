@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "platform/Processes.h"
 #include "platform/Tools.h"
@@ -32,10 +33,9 @@ bool PlayInPlayer(const QString& file) {
     if (QFileInfo(beside).isExecutable()) player = beside;
   }
   if (player.isEmpty()) return false;
-  // An absolute path can never be read as an option.
-  return !ProcessTracker::instance()
-              .start(player, {QFileInfo(file).absoluteFilePath()}, QFileInfo(file).absolutePath())
-              .isNull();
+  // Detached: the player outlives this program. An absolute path can never be read as an option.
+  return QProcess::startDetached(player, {QFileInfo(file).absoluteFilePath()},
+                                 QFileInfo(file).absolutePath());
 }
 
 }  // namespace platform
