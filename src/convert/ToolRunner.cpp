@@ -78,11 +78,12 @@ ProbeResult ParseDurationOutput(const QByteArray& output) {
   r.status = ProbeResult::Ok;
   r.seconds = *seconds + 1;
   // The fraction after the seconds, as milliseconds ("04.25" is 250 ms).
-  const QString fraction =
-      first.trimmed().section(QLatin1Char('.'), 1, 1, QString::SectionSkipEmpty);
-  const bool hasFraction = first.section(QLatin1Char(':'), -1).contains(QLatin1Char('.'));
-  r.milliseconds = qint64(*seconds) * 1000 +
-                   (hasFraction ? (fraction + QStringLiteral("00")).left(3).toInt() : 0);
+  const QString t = first.trimmed();
+  const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
+  const int fraction = dot > t.lastIndexOf(QLatin1Char(':'))
+                           ? (t.mid(dot + 1) + QStringLiteral("00")).left(3).toInt()
+                           : 0;
+  r.milliseconds = qint64(*seconds) * 1000 + fraction;
   return r;
 }
 
