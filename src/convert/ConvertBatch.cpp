@@ -27,6 +27,15 @@ qint64 monotonicMs() {
   return started.elapsed();
 }
 
+ConvertEntry pendingEntry(const QString& path, const ProbeResult& probe) {
+  ConvertEntry e;
+  e.path = QFileInfo(path).absoluteFilePath();
+  e.status = QString::fromLatin1(kPending);
+  e.duration = probe.seconds;
+  e.durationMs = probe.milliseconds;
+  return e;
+}
+
 }  // namespace
 
 OutputPaths OutputPathsFor(const QString& source, const QString& outputFolder, int formatIndex) {
@@ -94,8 +103,7 @@ bool ConvertBatch::AddFile(const QString& path) {
     showMessage(QString::fromLatin1(kBadFileHeader));
     return false;
   }
-  entries_.append(
-      {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
+  entries_.append(pendingEntry(path, probe));
   emit entriesChanged();
   return true;
 }
@@ -115,8 +123,7 @@ void ConvertBatch::DropFiles(const QStringList& paths) {
                   QStringLiteral(" Bad file header! Please use different file."));
       return;
     }
-    entries_.append(
-        {QFileInfo(path).absoluteFilePath(), QString::fromLatin1(kPending), probe.seconds});
+    entries_.append(pendingEntry(path, probe));
     emit entriesChanged();
   }
 }
@@ -172,14 +179,20 @@ void ConvertBatch::go() {
   entry.hasProgress = true;
   entry.progressPos = 0;
   entry.progressMax = 0;
+  entry.progressText.clear();
   emit entryChanged(index);
 
   setControls(false, true, false);
   state_.ConversionBusy = true;
 
-  transcoder_ =
-      ShellExec(workspace_.CoreExePath,
-                TranscoderArgs(entry.path, QLatin1String(format.preset), output_.watched));
+  progress_.reset();
+  const QStringList args{QString::fromLatin1(kProgressOption),
+                         QString::fromLatin1(kProgressTarget)};
+  transcoder_ = ShellExecReading(
+      workspace_.CoreExePath,
+      args + TranscoderArgs(entry.path, QLatin1String(format.preset), output_.watched));
+  if (transcoder_)
+    connect(transcoder_, &QProcess::readyReadStandardOutput, this, &ConvertBatch::readProgress);
 
   monitor_ = new TAdvancedTimer(this);
   monitor_->setBuddy(output_.watched);
@@ -189,6 +202,7 @@ void ConvertBatch::go() {
   pollCount_ = 0;
   seenSize_ = -1;
   grewAt_ = clock_();
+  startedAt_ = grewAt_;
   // The end of the transcoder is worth a tick at once rather than up to 500 ms later.
   if (transcoder_) {
     TAdvancedTimer* m = monitor_;
@@ -212,7 +226,10 @@ void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
   const bool exists = file.exists();
   const qint64 size = exists ? file.size() : 0;
 
-  if (exists) {
+  readProgress();
+  if (showPosition(entries_[currentIndex_])) {
+    emit entryChanged(currentIndex_);
+  } else if (exists) {
     bool ok = false;
     const qint64 expected = timer->Message().toLongLong(&ok);
     ConvertEntry& entry = entries_[currentIndex_];
@@ -238,6 +255,24 @@ void ConvertBatch::MyTimerEventHandlerConversion(TAdvancedTimer* timer) {
   }
   // A slow source may keep the output empty for a while; only a long standstill is a failure.
   if (now - grewAt_ >= kStallLimitMs) failConversion({output_.watched});
+}
+
+void ConvertBatch::readProgress() {
+  if (transcoder_) progress_.feed(transcoder_->readAllStandardOutput());
+}
+
+bool ConvertBatch::showPosition(ConvertEntry& entry) {
+  const qint64 position = progress_.positionMs();
+  if (position < 0 || entry.durationMs <= 0) return false;
+  // The bar reaches its end only when the conversion is judged complete.
+  const qint64 max = entry.durationMs;
+  const qint64 pos = qMin(position, max - 1);
+  const qint64 elapsed = clock_() - startedAt_;
+  entry.progressMax = max;
+  entry.progressPos = pos;
+  entry.progressText =
+      ProgressText(int(pos * 100 / max), pos > 0 ? elapsed * (max - pos) / pos : -1);
+  return true;
 }
 
 void ConvertBatch::failConversion(const QStringList& toDelete) {
@@ -285,9 +320,12 @@ void ConvertBatch::completeConversion(TAdvancedTimer* timer) {
 
   ConvertEntry& entry = entries_[index];
   entry.progressPos = entry.progressMax;
+  entry.progressText.clear();
   entry.hasProgress = false;
   entry.status = QString::fromLatin1(kConversionComplete);
+  entry.output = output_.final;
   emit entryChanged(index);
+  emit converted(entry.output);
   transcoder_ = nullptr;
   releaseMonitor();
   setControls(true, true, true);

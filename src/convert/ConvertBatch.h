@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "convert/TranscoderProgress.h"
 #include "shell/WindowState.h"
 #include "shell/Workspace.h"
 
@@ -24,13 +25,18 @@ inline constexpr const char* kBadFileHeader =
     "Cannot process this file! Bad file header! Please use different file.";
 
 struct ConvertEntry {
-  QString path;      // full path of the source
-  QString status;    // kPending or kConversionComplete
-  int duration = 0;  // probed whole seconds + 1
+  QString path;           // full path of the source
+  QString status;         // kPending or kConversionComplete
+  QString output;         // the converted file, once complete
+  int duration = 0;       // probed whole seconds + 1
+  qint64 durationMs = 0;  // the probed duration; 0 when unknown
   // The progress bar over the "Progress" cell, while the entry is converted.
   bool hasProgress = false;
   qint64 progressMax = 0;
   qint64 progressPos = 0;
+  // Over the bar while the transcoder reports its position: "42% · 0:13 left"; empty when the
+  // bar follows the expected size.
+  QString progressText;
 };
 
 // Where one conversion writes: the transcoder's output (watched) and the file the user gets.
@@ -100,6 +106,8 @@ class ConvertBatch : public QObject {
   int currentIndex() const { return currentIndex_; }
   const OutputPaths& currentOutput() const { return output_; }
   int PollCount() const { return pollCount_; }
+  // What the running transcoder reported of its position.
+  const ProgressReport& progress() const { return progress_; }
 
   // The monitor tick and the cleanup tick after a failure.
   void MyTimerEventHandlerConversion(TAdvancedTimer* timer);
@@ -109,6 +117,8 @@ class ConvertBatch : public QObject {
  signals:
   void entriesChanged();  // rows appended or removed
   void entryChanged(int row);
+  // One entry was converted into `output`.
+  void converted(const QString& output);
   void controlsChanged();
   // ConversionBusy went back to false (batch over, or unlocked after a failure).
   void idle();
@@ -118,6 +128,9 @@ class ConvertBatch : public QObject {
   bool transcoderEnded() const;
   void failConversion(const QStringList& toDelete);
   void completeConversion(TAdvancedTimer* timer);
+  void readProgress();
+  // The bar from the reported position; false when there is none to follow.
+  bool showPosition(ConvertEntry& entry);
   void releaseMonitor();
   void setControls(bool formatBox, bool addFile, bool removeFile);
   void setIdle();
@@ -141,6 +154,8 @@ class ConvertBatch : public QObject {
   Clock clock_;
   qint64 seenSize_ = -1;  // output size at its last growth; -1 before it appeared
   qint64 grewAt_ = 0;     // clock_ at the start or at the last growth
+  qint64 startedAt_ = 0;  // clock_ when the transcoder started
+  ProgressReport progress_;
 
   // Timer9: deletes the failed output, then unlocks the panel.
   QTimer cleanupTimer_;

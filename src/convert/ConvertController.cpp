@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "convert/OutputFormats.h"
+#include "shell/HandOffMenu.h"
 
 namespace convert {
 
@@ -46,6 +48,19 @@ ConvertController::ConvertController(shell::PanelHost& host, QObject* parent)
   connect(&batch_, &ConvertBatch::entriesChanged, this, &ConvertController::refresh);
   connect(&batch_, &ConvertBatch::entryChanged, this, &ConvertController::refreshRow);
   connect(&batch_, &ConvertBatch::controlsChanged, this, &ConvertController::refreshControls);
+  // The end of a batch is worth a word when the window is behind another.
+  connect(&batch_, &ConvertBatch::converted, this,
+          [this](const QString& output) { converted_ << output; });
+  connect(&batch_, &ConvertBatch::idle, this, [this] {
+    if (converted_.isEmpty()) return;
+    QStringList names;
+    for (const QString& f : std::as_const(converted_)) names << QFileInfo(f).fileName();
+    const QString path =
+        converted_.size() == 1 ? converted_.first() : QFileInfo(converted_.last()).absolutePath();
+    converted_.clear();
+    host_.workFinished(QString::fromLatin1(kConversionComplete), names.join(QStringLiteral(", ")),
+                       path);
+  });
 }
 
 void ConvertController::setMessageBox(std::function<void(const QString&)> box) {
@@ -95,9 +110,21 @@ void ConvertController::populate(QWidget* workArea, QWidget* optionsPanel) {
   for (QWidget* w :
        {static_cast<QWidget*>(list_.data()), static_cast<QWidget*>(groupBox_.data())}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(w, &QWidget::customContextMenuRequested, this,
-            [this, w](const QPoint& pos) { menu_->popup(w->mapToGlobal(pos)); });
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& pos) {
+      QTreeWidgetItem* item = w == list_ ? list_->itemAt(pos) : nullptr;
+      menuRow_ = item ? list_->indexOfTopLevelItem(item) : -1;
+      menu_->popup(w->mapToGlobal(pos));
+    });
   }
+  // A finished entry's output is handed on from here.
+  shell::AddHandOffActions(host_, menu_, shell::kHandOffPlay | shell::kHandOffShowInFolder, [this] {
+    const auto& entries = batch_.entries();
+    if (menuRow_ < 0 || menuRow_ >= entries.size()) return QString();
+    const ConvertEntry& e = entries[menuRow_];
+    const bool done =
+        e.status == QLatin1String(kConversionComplete) && QFileInfo(e.output).isFile();
+    return done ? e.output : QString();
+  });
 
   auto* formatLabel = new QLabel(QStringLiteral("Select output format"), optionsPanel);
   formatLabel->setGeometry(16, 12, 230, 16);
@@ -131,6 +158,11 @@ void ConvertController::go() {
 void ConvertController::filesDropped(const QStringList& paths) { batch_.DropFiles(paths); }
 
 void ConvertController::exitCleanup() { batch_.ExitCleanup(); }
+
+bool ConvertController::takeFile(const QString& path) {
+  if (!batch_.addFileEnabled()) return false;
+  return batch_.AddFile(path);
+}
 
 QString ConvertController::chooseFile() {
   if (chooser_) return chooser_();
@@ -180,6 +212,8 @@ void ConvertController::refreshRow(int row) {
   const int max = static_cast<int>(qMax<qint64>(entry.progressMax, 1));
   bar->setRange(0, max);
   bar->setValue(static_cast<int>(qBound(qint64(0), entry.progressPos, qint64(max))));
+  bar->setFormat(entry.progressText);
+  bar->setTextVisible(!entry.progressText.isEmpty());
 }
 
 void ConvertController::refreshControls() {

@@ -24,6 +24,7 @@ class ConvertController : public shell::PanelController {
   void go() override;
   void filesDropped(const QStringList& paths) override;
   void exitCleanup() override;
+  bool takeFile(const QString& path) override;
 
   // Message boxes and the open dialog, replaceable for tests.
   void setMessageBox(std::function<void(const QString&)> box);
@@ -49,6 +50,8 @@ class ConvertController : public shell::PanelController {
   QPointer<QTreeWidget> list_;
   QPointer<QComboBox> formatBox_;
   QPointer<QMenu> menu_;
+  int menuRow_ = -1;       // the entry the menu was opened on
+  QStringList converted_;  // outputs of the running batch
   QPointer<QAction> addFileAction_;
   QPointer<QAction> removeFileAction_;
 };

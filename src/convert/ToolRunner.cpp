@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include "platform/Desktop.h"
 #include "platform/Processes.h"
 #include "platform/Timers.h"
 #include "platform/Tools.h"
@@ -12,15 +13,6 @@ namespace convert {
 
 namespace {
 int waitDepth = 0;
-
-std::function<bool(const QString&)>& folderOpener() {
-  static std::function<bool(const QString&)> opener = [](const QString& folder) {
-    const QString xdgOpen = platform::FindProgram(QString(), QStringLiteral("xdg-open"));
-    if (xdgOpen.isEmpty()) return false;
-    return !platform::ProcessTracker::instance().start(xdgOpen, {folder}, folder).isNull();
-  };
-  return opener;
-}
 
 QPointer<QProcess> startTool(const QString& exe, const QStringList& args, bool capture) {
   if (exe.isEmpty()) return nullptr;
@@ -42,6 +34,10 @@ qint64 FileSizeOf(const QString& path) {
 
 QPointer<QProcess> ShellExec(const QString& exe, const QStringList& args) {
   return startTool(exe, args, false);
+}
+
+QPointer<QProcess> ShellExecReading(const QString& exe, const QStringList& args) {
+  return startTool(exe, args, true);
 }
 
 bool ShellExecWait(const QString& exe, const QStringList& args, QByteArray* output,
@@ -89,6 +85,13 @@ ProbeResult ParseDurationOutput(const QByteArray& output) {
   }
   r.status = ProbeResult::Ok;
   r.seconds = *seconds + 1;
+  // The fraction after the seconds, as milliseconds ("04.25" is 250 ms).
+  const QString t = first.trimmed();
+  const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
+  const int fraction = dot > t.lastIndexOf(QLatin1Char(':'))
+                           ? (t.mid(dot + 1) + QStringLiteral("00")).left(3).toInt()
+                           : 0;
+  r.milliseconds = qint64(*seconds) * 1000 + fraction;
   return r;
 }
 
@@ -101,10 +104,10 @@ ProbeResult ProbeDuration(const QString& infoExe, const QString& mediaPath) {
   return ParseDurationOutput(out);
 }
 
-bool ShowOutputFolder(const QString& folder) { return folderOpener()(folder); }
+bool ShowOutputFolder(const QString& folder) { return platform::OpenFolder(folder); }
 
 void SetFolderOpener(std::function<bool(const QString&)> opener) {
-  folderOpener() = std::move(opener);
+  platform::SetFolderOpener(std::move(opener));
 }
 
 }  // namespace convert

@@ -15,6 +15,8 @@ qint64 FileSizeOf(const QString& path);
 // Starts `exe` with `args` (an argument vector, never through a shell) in the folder of `exe`
 // and returns at once. Null when the process could not be started; nothing is shown then.
 QPointer<QProcess> ShellExec(const QString& exe, const QStringList& args);
+// Like ShellExec, but the tool's standard output is kept for the caller to read.
+QPointer<QProcess> ShellExecReading(const QString& exe, const QStringList& args);
 
 // Starts `exe` like ShellExec and returns when it has ended. Meanwhile a local event loop runs
 // that repaints the window but takes no user input (it stays queued until the wait is over), and
@@ -31,8 +33,9 @@ bool IsWaitingForTool();
 struct ProbeResult {
   enum Status { Ok, Unreadable, NotATime };
   Status status = Unreadable;
-  int seconds = 0;       // whole seconds of the duration plus 1
-  QString errorMessage;  // for NotATime: "'<text>' is not a valid time"
+  int seconds = 0;          // whole seconds of the duration plus 1
+  qint64 milliseconds = 0;  // the duration itself
+  QString errorMessage;     // for NotATime: "'<text>' is not a valid time"
   bool ok() const { return status == Ok; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include "download/ProgressCellDelegate.h"
 #include "helpers/UpdateProgress.h"
 #include "platform/Config.h"
+#include "shell/HandOffMenu.h"
 #include "shell/MessageBoxPrompts.h"
 #include "shell/Settings.h"
 #include "shell/TextFit.h"
@@ -105,8 +107,21 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   connect(removeUrlAction_, &QAction::triggered, this, &DownloadController::RemoveURL1Click);
   connect(clearListAction_, &QAction::triggered, this, &DownloadController::ClearList1Click);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { popupMenu_->popup(list_->viewport()->mapToGlobal(pos)); });
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    menuRow_ = list_->indexAt(pos).row();
+    popupMenu_->popup(list_->viewport()->mapToGlobal(pos));
+  });
+  connect(queue_.get(), &DownloadQueue::downloadComplete, this, [this](const QString& path) {
+    host_.workFinished(QString::fromLatin1(kDownloadComplete), QFileInfo(path).fileName(), path);
+  });
+  // A finished download is handed on from its entry.
+  shell::AddHandOffActions(host_, popupMenu_, shell::kHandOffAll, [this] {
+    const DownloadListModel& model = queue_->model();
+    if (menuRow_ < 0 || menuRow_ >= model.count() || !model.entry(menuRow_).complete())
+      return QString();
+    const QFileInfo file(host_.workspace().OutputFolder + model.entry(menuRow_).Caption);
+    return file.isFile() ? file.absoluteFilePath() : QString();
+  });
 
   // The Download options panel; the window puts the output-folder button at its right.
   auto* urlLabel =

@@ -71,6 +71,7 @@ class DownloadController : public shell::PanelController {
   QPointer<QLineEdit> addressBox_;
   QPointer<QTreeView> list_;
   QPointer<QMenu> popupMenu_;
+  int menuRow_ = -1;  // the entry the menu was opened on
   QPointer<QAction> removeUrlAction_;
   QPointer<QAction> clearListAction_;
   QPointer<CancelNotice> cancelNotice_;

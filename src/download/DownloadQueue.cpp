@@ -184,6 +184,7 @@ void DownloadQueue::complete() {
   }
   model_.freeProgressBar(currentTransferIndex_);
   model_.setComplete(currentTransferIndex_);
+  emit downloadComplete(hooks_.outputFolder() + model_.entry(currentTransferIndex_).Caption);
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = false;
   const int next = model_.firstWaiting();

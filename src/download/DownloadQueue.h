@@ -76,6 +76,8 @@ class DownloadQueue : public QObject {
 
  signals:
   void cancelNoticeVisibleChanged(bool visible);
+  // A transfer ended with its file in place.
+  void downloadComplete(const QString& path);
 
  private:
   void HTTPGetFileProgress(qint64 totalSize, qint64 received);

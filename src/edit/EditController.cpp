@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -21,8 +22,11 @@
 #include "edit/MergeList.h"
 #include "edit/TCropper.h"
 #include "media/MpvCore.h"
+#include "platform/Tools.h"
+#include "shell/FileDrops.h"
 #include "shell/PictureButton.h"
 #include "shell/PlainMessageBox.h"
+#include "shell/PreviewPanel.h"
 #include "shell/TextFit.h"
 
 static void initEditResources() { Q_INIT_RESOURCE(edit); }
@@ -100,6 +104,10 @@ EditController::EditController(shell::PanelHost& host, QObject* parent)
 EditController::~EditController() = default;
 
 void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
+  if (shell::PreviewPanel* panel = host_.preview()) {
+    panel->videoArea()->setAcceptDrops(true);
+    panel->videoArea()->installEventFilter(this);
+  }
   auto* start = button(workArea, "EzRgnBtn12", ":/edit/markstart.svg", "Set Start Time", 16, 236);
   startField_ = displayField(workArea, "Edit9", 52, 241);
   auto* end = button(workArea, "EzRgnBtn13", ":/edit/markend.svg", "Set End Time", 107, 236);
@@ -210,6 +218,25 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
   }
 }
 
+bool EditController::eventFilter(QObject* watched, QEvent* event) {
+  const bool preview = host_.preview() && watched == host_.preview()->videoArea();
+  if (preview && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = shell::DroppedFile(drop->mimeData(), shell::MediaExtensions());
+    // Outside the Edit panel (or while busy) the drop goes on to the window.
+    const shell::WindowState& st = host_.state();
+    if (file.isEmpty() || st.ActiveMode != shell::Mode::Edit || st.ConversionBusy ||
+        st.DownloadBusy) {
+      drop->ignore();
+      return false;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) takeFile(file);
+    return true;
+  }
+  return PanelController::eventFilter(watched, event);
+}
+
 Operation EditController::operation() const {
   return operation_ ? Operation(operation_->checkedId()) : Operation::Trim;
 }
@@ -239,8 +266,14 @@ void EditController::go() {
   hooks.pausePreview = [this] { preview_.pauseGraph(); };
   // After the run the preview plays, also when the user had paused it.
   hooks.resumePreview = [this] { preview_.playGraph(); };
-  hooks.showOutputFolder = [](const QString& folder) { return convert::ShowOutputFolder(folder); };
-  EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder}, hooks);
+  bool succeeded = false;
+  hooks.showOutputFolder = [&succeeded](const QString& folder) {
+    succeeded = true;
+    return convert::ShowOutputFolder(folder);
+  };
+  EditJobs jobs({ws.CoreExePath, ws.IndexitExePath, ws.OutputFolder,
+                 platform::LocateTool(platform::kProbeTool)},
+                hooks);
   switch (operation()) {
     case Operation::Trim:
       jobs.Trim(host_.state().CurrentFile, marks_);
@@ -250,6 +283,9 @@ void EditController::go() {
       break;
     case Operation::Merge:
       jobs.Merge(mergeFiles());
+      if (succeeded)
+        host_.workFinished(QStringLiteral("Merge Complete"), QString::fromLatin1(kMergedName),
+                           ws.OutputFolder + QString::fromLatin1(kMergedName));
       break;
   }
 }

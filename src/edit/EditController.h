@@ -39,6 +39,7 @@ class EditController : public shell::PanelController, public shell::ResetHooks {
 
   void populate(QWidget* workArea, QWidget* optionsPanel) override;
   void go() override;
+  bool takeFile(const QString& path) override { return preview_.PlayFile(path); }
 
   // ResetHooks: the preview's Stop; the ringtone steps belong to the ringtone panel.
   void StopPreview() override { preview_.btStopClick(); }
@@ -72,6 +73,10 @@ class EditController : public shell::PanelController, public shell::ResetHooks {
   void RadioGroup1Click();
   void AddFile1Click();
   void RemoveFile1Click();
+
+ protected:
+  // Files dropped on the preview open there.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CropLMouseDown(QMouseEvent* e);

@@ -7,6 +7,7 @@
 #include "convert/PresetTranslation.h"
 #include "convert/ToolRunner.h"
 #include "edit/EditPresets.h"
+#include "edit/LosslessTrim.h"
 #include "platform/Folders.h"
 #include "shell/TextFormats.h"
 
@@ -64,7 +65,12 @@ void EditJobs::busy(const QString& caption, const QString& line1, const QString&
 }
 
 bool EditJobs::Trim(const QString& currentFile, const TrimMarks& marks) {
-  if (currentFile.isEmpty() || marks.TrimLength == 0 || !CanTrim(currentFile)) return false;
+  if (currentFile.isEmpty() || marks.TrimLength == 0) return false;
+  if (IsLosslessTrim(currentFile)) {
+    losslessTrim(currentFile, marks);
+    return true;
+  }
+  if (!CanTrim(currentFile)) return false;
   const QString options =
       QStringLiteral(" -ss %1 -t %2 ").arg(marks.TrimStartText, marks.TrimLengthText);
   finish(currentFile, EditOutputPath(currentFile, tools_.outputFolder), options);
@@ -83,6 +89,50 @@ bool EditJobs::Crop(const QString& currentFile, const CropSelection& crop) {
                               .arg(v.CropBottom);
   finish(currentFile, EditOutputPath(currentFile, tools_.outputFolder), options);
   return true;
+}
+
+void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
+  call(hooks_.pausePreview);
+  busy(QString::fromLatin1(kWorking), QString(), QString());
+  const QString output = EditOutputPath(source, tools_.outputFolder);
+  const auto done = [&](const QString& problem) {
+    call(hooks_.hideBusy);
+    call(hooks_.resumePreview);
+    if (!problem.isEmpty()) {
+      if (hooks_.message) hooks_.message(problem);
+      return;
+    }
+    if (hooks_.showOutputFolder) hooks_.showOutputFolder(tools_.outputFolder);
+  };
+
+  if (tools_.probe.isEmpty()) return done(QString::fromLatin1(kNoProbeTool));
+  const TrimProbe probe = ProbeForTrim(tools_.probe, source, marks.TrimStart);
+  if (!probe.info.readable) return done(QString::fromLatin1(kBadFileHeader));
+  if (probe.info.durationMs >= 0 && marks.TrimStart >= probe.info.durationMs)
+    return done(QString::fromLatin1(kStartPastEnd));
+  if (probe.keyFrame >= 0 && probe.keyFrame < marks.TrimStart)
+    busy(QString(), QString::fromLatin1(kWorking), RealStartText(probe.keyFrame));
+
+  // The cut goes to a work name beside the output and replaces an older output only once whole.
+  const QFileInfo target(output);
+  const QString work =
+      target.absolutePath() +
+      QStringLiteral("/.%1.trimming.%2").arg(target.completeBaseName(), target.suffix());
+  QFile::remove(work);
+  convert::ShellExecWait(tools_.core,
+                         LosslessTrimArgs(source, marks.TrimStart, marks.TrimLength, work));
+  const SourceInfo cut =
+      convert::FileSizeOf(work) > 0 ? ProbeSource(tools_.probe, work) : SourceInfo();
+  if (!cut.readable || cut.durationMs <= 0) {
+    QFile::remove(work);
+    return done(QString::fromLatin1(kBadFileHeader));
+  }
+  QFile::remove(output);
+  if (!QFile::rename(work, output)) {
+    QFile::remove(work);
+    return done(QString::fromLatin1(kBadFileHeader));
+  }
+  done(QString());
 }
 
 void EditJobs::finish(const QString& source, const QString& output, const QString& editOptions) {

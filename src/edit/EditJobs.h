@@ -30,6 +30,7 @@ struct EditTools {
   QString core;          // the transcoder
   QString indexit;       // the FLV metadata injector
   QString outputFolder;  // ends with "/"
+  QString probe;         // the container reader (lossless trim)
 };
 
 // The output of trim and crop: the source's name in the output folder, or <name>_edited<ext>
@@ -44,12 +45,14 @@ class EditJobs {
  public:
   EditJobs(EditTools tools, EditHooks hooks) : tools_(std::move(tools)), hooks_(std::move(hooks)) {}
 
-  // Each returns false when a precondition failed (nothing ran, nothing shown).
+  // Each returns false when a precondition failed (nothing ran, nothing shown). MP4, MOV, 3GP,
+  // M4A and AAC are trimmed by copying their streams (see LosslessTrim.h).
   bool Trim(const QString& currentFile, const TrimMarks& marks);
   bool Crop(const QString& currentFile, const CropSelection& crop);
   bool Merge(const QStringList& files);
 
  private:
+  void losslessTrim(const QString& source, const TrimMarks& marks);
   void finish(const QString& source, const QString& output, const QString& editOptions);
   void busy(const QString& caption, const QString& line1, const QString& line2);
   void call(const std::function<void()>& f) {

@@ -7,6 +7,7 @@ namespace edit {
 
 // The edit preset for a source, chosen by its extension (any case); empty for none.
 QString EditPresetFor(const QString& sourcePath);
+// Whether the re-encoding trim takes the source (the others are cut losslessly, LosslessTrim.h).
 bool CanTrim(const QString& sourcePath);
 bool CanCrop(const QString& sourcePath);
 

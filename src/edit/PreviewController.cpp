@@ -84,6 +84,22 @@ void PreviewController::btPlayClick() {
   graphActive_ = true;
   const QString path = chooser_ ? chooser_() : QString();
   if (path.isEmpty()) return;  // the graph stays active and empty
+  open(path);
+}
+
+bool PreviewController::PlayFile(const QString& path) {
+  if (host_.state().ActiveMode != Mode::Edit || busy()) return false;
+  // A file already open gives way, as after Stop.
+  if (previewOpen_) btStopClick();
+  ensureView();
+  if (media::MpvCore* c = core()) c->stop();
+  graphActive_ = true;
+  open(path);
+  return true;
+}
+
+void PreviewController::open(const QString& path) {
+  media::MpvCore* c = core();
   host_.state().CurrentFile = path;
   if (c) {
     c->loadFile(path);

@@ -35,6 +35,9 @@ class PreviewController : public QObject {
   void playGraph();
 
   void btPlayClick();
+  // Opens `path` and plays it, as Play with that file chosen (a file handed on or dropped).
+  // False, with nothing done, outside the Edit mode or while the panel switch is held.
+  bool PlayFile(const QString& path);
   void btPauseClick();
   void btStopClick();
   void EzRgnBtn5Click();  // Mute
@@ -49,6 +52,7 @@ class PreviewController : public QObject {
 
  private:
   void ensureView();
+  void open(const QString& path);
   bool busy() const;
 
   shell::PanelHost& host_;

@@ -14,7 +14,11 @@ struct ToolSpec {
 inline constexpr ToolSpec kCoreTool{"ffmpeg", "RK_FFMPEG", "ffmpeg"};
 inline constexpr ToolSpec kFadeTool{"sox", "RK_SOX", "sox"};
 inline constexpr ToolSpec kInfoTool{"mediainfo", "RK_MEDIAINFO", "mediainfo"};
+// The transcoder's companion that reads containers (key frames, streams, durations).
+inline constexpr ToolSpec kProbeTool{"ffprobe", "RK_FFPROBE", "ffmpeg"};
 inline constexpr ToolSpec kIndexitTool{"flvmeta", "RK_FLVMETA", "flvmeta"};
+// The program's own player, for the hand-off of finished files.
+inline constexpr ToolSpec kPlayerTool{"rkplayer", "RK_PLAYER", "reelkeep"};
 // The video extractor that finds a page's media address (optional: without it only direct
 // addresses and pages with media tags resolve).
 inline constexpr ToolSpec kExtractorTool{"yt-dlp", "RK_EXTRACTOR", "yt-dlp"};

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include "ringtone/RingtoneExport.h"
 #include "ringtone/RingtoneWidgets.h"
 #include "ringtone/WorkingWave.h"
+#include "shell/FileDrops.h"
 #include "shell/MessageBoxPrompts.h"
 #include "shell/PictureButton.h"
 #include "shell/PreviewPanel.h"
@@ -127,6 +129,9 @@ void RingtoneController::populate(QWidget* workArea, QWidget* optionsPanel) {
   image_->setObjectName(QStringLiteral("Image1"));
   scrollBox_->setWidget(image_);
   scrollBox_->installEventFilter(this);  // scrolled by 8 pixels once it is first shown
+  // A file dropped on the waveform is selected as by Select File.
+  scrollBox_->viewport()->setAcceptDrops(true);
+  scrollBox_->viewport()->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(groupBox_.data()), static_cast<QWidget*>(scrollBox_),
                      static_cast<QWidget*>(image_)})
     connect(w, &QWidget::customContextMenuRequested, this,
@@ -214,6 +219,18 @@ bool RingtoneController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == startSlider_) TrackBar1MouseUp();
     if (watched == endSlider_) TrackBar2MouseUp();
   }
+  if (scrollBox_ && watched == scrollBox_->viewport() &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = shell::DroppedFile(drop->mimeData(), shell::MediaExtensions());
+    if (file.isEmpty() || host_.state().ActiveMode != shell::Mode::Ringtone) {
+      drop->ignore();  // on to the window
+      return false;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) takeFile(file);
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress && watched == progressBar_) {
     AdvTrackBar1Click();
     return true;
@@ -230,6 +247,16 @@ RingRange RingtoneController::range() const {
 void RingtoneController::SelectFile2Click() {
   const QString source = chooser_ ? chooser_() : QString();
   if (source.isEmpty()) return;
+  selectSource(source);
+}
+
+bool RingtoneController::takeFile(const QString& path) {
+  if (host_.state().ActiveMode != shell::Mode::Ringtone) return false;
+  selectSource(path);
+  return true;
+}
+
+void RingtoneController::selectSource(const QString& source) {
   // The player panel's Stop in this mode.
   shell::ResetHooks& hooks = host_.resetHooks();
   hooks.StopPreview();
@@ -484,8 +511,17 @@ void RingtoneController::go() {
   hooks.hideBusy = [this] { host_.hideBusyNotice(); };
   hooks.confirm = [this](const QString& q) { return prompts_->Confirm(q); };
   hooks.showMessage = [this](const QString& m) { showMessage(m); };
-  hooks.showOutputFolder = [](const QString& folder) { convert::ShowOutputFolder(folder); };
-  ExportRingtone(request, hooks);
+  QString shownFolder;
+  hooks.showOutputFolder = [&shownFolder](const QString& folder) {
+    shownFolder = folder;
+    convert::ShowOutputFolder(folder);
+  };
+  if (ExportRingtone(request, hooks) == ExportResult::Done && !shownFolder.isEmpty()) {
+    const QFileInfo ringtone(request.outputFolder + QStringLiteral("MyNewRingtone") +
+                             RingtoneExtension(request.kind));
+    host_.workFinished(QStringLiteral("Ringtone Complete"), ringtone.fileName(),
+                       ringtone.isFile() ? ringtone.absoluteFilePath() : shownFolder);
+  }
 
   if (goButton) goButton->setEnabled(true);
   setPreviewButtons(true, true);

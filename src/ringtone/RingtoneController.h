@@ -42,6 +42,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   void populate(QWidget* workArea, QWidget* optionsPanel) override;
   void go() override;
   void exitCleanup() override;
+  bool takeFile(const QString& path) override;
 
   // The window's reset steps.
   void StopPreview() override {}
@@ -85,6 +86,7 @@ class RingtoneController : public shell::PanelController, public shell::ResetHoo
   platform::Timer& timer(int n) { return *timers_[size_t(n - 4)]; }
 
  private:
+  void selectSource(const QString& source);
   void loadSource(const QString& source);
   void drawColumns(bool withProgress);
   RingRange range() const;

@@ -40,6 +40,22 @@ class PanelHost {
   // The reset sequences' steps (preview Stop, ringtone Stop, waveform, sliders), forwarded to
   // whichever controllers implement them.
   virtual ResetHooks& resetHooks() = 0;
+  // Hands a finished file to the Convert, Edit or Ringtone panel: the window's own panel switch
+  // (with its guards) brings that panel up, then the panel takes the file as its own Add File,
+  // Play or Select File would. False when the switch or the panel refused.
+  // Long work ended (a download, a conversion batch, a merge, a ringtone export): when the
+  // window is not the active one, a desktop notification says so. `path` is the file or folder
+  // the work left, for the notification's "Play" and "Show in Folder".
+  virtual void workFinished(const QString& summary, const QString& body, const QString& path) {
+    Q_UNUSED(summary);
+    Q_UNUSED(body);
+    Q_UNUSED(path);
+  }
+  virtual bool handOff(Mode target, const QString& path) {
+    Q_UNUSED(target);
+    Q_UNUSED(path);
+    return false;
+  }
 };
 
 class PanelController : public QObject {
@@ -54,6 +70,12 @@ class PanelController : public QObject {
   virtual void go() = 0;
   // Files dropped on the main window.
   virtual void filesDropped(const QStringList& paths) { Q_UNUSED(paths); }
+  // A file handed on from another panel (PanelHost::handOff), this panel being active. False
+  // when the panel refused it, as its own controls would.
+  virtual bool takeFile(const QString& path) {
+    Q_UNUSED(path);
+    return false;
+  }
   // Exit through the close button: stop what runs, before the settings are written.
   virtual void exitCleanup() {}
 

@@ -23,6 +23,7 @@
 
 #include "platform/Firewall.h"
 #include "platform/Folders.h"
+#include "platform/Notifications.h"
 #include "platform/Processes.h"
 #include "shell/LinkLabel.h"
 #include "shell/MessageBoxes.h"
@@ -367,6 +368,35 @@ void TForm1::dropEvent(QDropEvent* e) {
 PanelController* TForm1::controller(Mode mode) const {
   auto it = controllers_.find(mode);
   return it == controllers_.end() ? nullptr : it->second.get();
+}
+
+void TForm1::workFinished(const QString& summary, const QString& body, const QString& path) {
+  // The user who is looking at the window needs no notice.
+  if (isActiveWindow()) return;
+  if (!notifications_) notifications_ = new platform::DBusNotifications(this);
+  notifications_->Notify(summary, body, path);
+}
+
+bool TForm1::handOff(Mode target, const QString& path) {
+  if (state_.ActiveMode != target) {
+    switch (target) {
+      case Mode::Convert:
+        EzRgnBtn8Click();
+        break;
+      case Mode::Ringtone:
+        EzRgnBtn9Click();
+        break;
+      case Mode::Edit:
+        EzRgnBtn10Click();
+        break;
+      default:
+        return false;
+    }
+  }
+  // A refused switch (a conversion or a transfer holds it) refuses the file too.
+  if (state_.ActiveMode != target) return false;
+  PanelController* c = controller(target);
+  return c && c->takeFile(path);
 }
 
 void TForm1::EzRgnBtn6Click() { switcher_.SwitchToDownload(); }

@@ -14,6 +14,10 @@
 #include "shell/WindowState.h"
 #include "shell/Workspace.h"
 
+namespace platform {
+class Notifications;
+}
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +57,8 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   void hideBusyNotice() override;
   PreviewPanel* preview() override { return preview_; }
   ResetHooks& resetHooks() override { return *this; }
+  bool handOff(Mode target, const QString& path) override;
+  void workFinished(const QString& summary, const QString& body, const QString& path) override;
 
   PanelController* controller(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
@@ -112,6 +118,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   ModeSwitcher switcher_{state_, *this, *this};
   TXNetDetect* XNetDetect_ = nullptr;
   std::map<Mode, std::unique_ptr<PanelController>> controllers_;
+  platform::Notifications* notifications_ = nullptr;       // made at the first notice
   std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
   PreviewPanel* preview_ = nullptr;
   QWidget* webPanel_ = nullptr;

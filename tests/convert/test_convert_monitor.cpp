@@ -5,10 +5,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "MediaFixtures.h"
 #include "convert/AdvancedTimer.h"
 #include "convert/ConvertBatch.h"
 #include "convert/OutputFormats.h"
 #include "convert/ToolRunner.h"
+#include "convert/TranscoderProgress.h"
 #include "platform/Processes.h"
 #include "support/RkTest.h"
 
@@ -353,6 +355,131 @@ class TestConvertMonitor : public QObject {
     QCOMPARE(FileSizeOf(out), qint64(3) << 30);
     QCOMPARE(batch_->entries()[0].progressMax, qint64(0));
     QFile::remove(out);
+  }
+
+  // The transcoder's own report drives the bar and its text; without a report (or without a
+  // probed duration) the bar follows the expected size as before.
+  void progressFromReport_data() {
+    QTest::addColumn<QByteArray>("duration");  // what the information tool answers
+    QTest::addColumn<QByteArray>("report");    // what the stand-in prints before its output
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<qint64>("pos");
+    QTest::addColumn<QString>("text");
+    const qint64 expected = 5 * 16 * 1024;  // 4.25 s probed, as MP3
+    QTest::newRow("normal") << QByteArray("00:00:04.250")
+                            << QByteArray(
+                                   "out_time_us=N/A\nprogress=continue\n"
+                                   "out_time_us=1785000\nout_time=00:00:01.785000\n"
+                                   "progress=continue\n")
+                            << qint64(4250) << qint64(1785) << QString("42% · 0:13 left");
+    QTest::newRow("position past the probed end")
+        << QByteArray("00:00:04.250") << QByteArray("out_time_ms=9000000\nprogress=end\n")
+        << qint64(4250) << qint64(4249) << QString("99% · 0:00 left");
+    QTest::newRow("position 0") << QByteArray("00:00:04.250")
+                                << QByteArray("out_time_us=0\nprogress=continue\n") << qint64(4250)
+                                << qint64(0) << QString("0%");
+    QTest::newRow("unknown duration")
+        << QByteArray("00:00:00.000") << QByteArray("out_time_us=1785000\nprogress=continue\n")
+        << qint64(1024 * 16) << qint64(5) << QString();
+    QTest::newRow("no progress lines, size fallback")
+        << QByteArray("00:00:04.250") << QByteArray() << expected << qint64(5) << QString();
+  }
+  void progressFromReport() {
+    QFETCH(QByteArray, duration);
+    QFETCH(QByteArray, report);
+    QFETCH(qint64, max);
+    QFETCH(qint64, pos);
+    QFETCH(QString, text);
+    ws_.InfoExePath =
+        rktest::writeScript("fake-mediainfo-row", "#!/bin/sh\necho " + duration + "\n");
+    QVERIFY(batch_->AddFile(source("clip.avi")));
+    ws_.InfoExePath = rktest::writeScript("fake-mediainfo", "#!/bin/sh\necho 00:00:04.250\n");
+    // The report goes to standard output only when asked for.
+    useTranscoder("case \" $* \" in *' -progress pipe:1 '*) printf '" + report +
+                  "';; esac\nprintf 12345 > \"$out\"\nexec sleep 60\n");
+    qint64 now = 1000;
+    batch_->setClock([&now] { return now; });
+    batch_->setFormatIndex(2);  // MP3
+    batch_->go();
+    const QString out = batch_->currentOutput().watched;
+    QTRY_COMPARE(FileSizeOf(out), qint64(5));
+    if (!report.isEmpty()) QTRY_VERIFY(batch_->progress().positionMs() >= 0);
+    now += 9413;  // 1785 ms of 4250 done in 9.4 s leaves 13 s
+    batch_->monitor()->fire();
+    const ConvertEntry& e = batch_->entries()[0];
+    QVERIFY(e.hasProgress);
+    QCOMPARE(e.progressMax, max);
+    QCOMPARE(e.progressPos, pos);
+    QCOMPARE(e.progressText, text);
+    QCOMPARE(e.status, QString(kPending));
+  }
+
+  void progressTexts_data() {
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("seconds") << 42 << qint64(12600) << "42% · 0:13 left";
+    QTest::newRow("minutes") << 7 << qint64(754000) << "7% · 12:34 left";
+    QTest::newRow("hours") << 1 << qint64(3723000) << "1% · 1:02:03 left";
+    QTest::newRow("unknown") << 0 << qint64(-1) << "0%";
+  }
+  void progressTexts() {
+    QFETCH(int, percent);
+    QFETCH(qint64, left);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressText(percent, left), text);
+  }
+
+  // Lines that arrive in pieces are joined before they are read.
+  void reportInPieces() {
+    ProgressReport r;
+    r.feed("out_time_us=12");
+    QCOMPARE(r.positionMs(), qint64(-1));
+    r.feed("34000\nprogress=con");
+    QCOMPARE(r.positionMs(), qint64(1234));
+    QVERIFY(!r.ended());
+    r.feed("tinue\r\nout_time_us=N/A\nprogress=end\n");
+    QCOMPARE(r.positionMs(), qint64(1234));
+    QVERIFY(r.ended());
+  }
+
+  // A real conversion: the bar follows the transcoder's position and reaches its end exactly
+  // when the entry reads "Conversion Complete".
+  void realConversionEndsAtFullBar() {
+    const QString clip = src_ + "real.avi";
+    QVERIFY(convtest::makeClip(clip, 6.0, "320x240"));
+    const shell::Workspace fakes = ws_;
+    ws_.CoreExePath = convtest::ffmpeg();
+    ws_.InfoExePath = convtest::mediainfo();
+    QVERIFY(batch_->AddFile(clip));
+    QVERIFY(qAbs(batch_->entries()[0].durationMs - 6000) <= 100);
+    struct Seen {
+      qint64 pos, max;
+      QString status, text;
+    };
+    QList<Seen> seen;
+    connect(batch_.get(), &ConvertBatch::entryChanged, this, [&](int row) {
+      const ConvertEntry& e = batch_->entries()[row];
+      seen.append({e.progressPos, e.progressMax, e.status, e.progressText});
+    });
+    batch_->setMonitorInterval(20);
+    batch_->setFormatIndex(2);  // MP3
+    QSignalSpy idle(batch_.get(), &ConvertBatch::idle);
+    batch_->go();
+    QVERIFY(idle.wait(120000));
+    ws_ = fakes;
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(!seen.isEmpty());
+    const Seen last = seen.last();
+    QCOMPARE(last.status, QString(kConversionComplete));
+    QCOMPARE(last.pos, last.max);
+    QCOMPARE(last.max, batch_->entries()[0].durationMs);
+    for (qsizetype i = 0; i + 1 < seen.size(); ++i) {
+      QCOMPARE(seen[i].status, QString(kPending));
+      QVERIFY2(seen[i].pos < seen[i].max || seen[i].max == 0,
+               qPrintable(QStringLiteral("%1 of %2").arg(seen[i].pos).arg(seen[i].max)));
+    }
+    QFile::remove(out_ + "real.mp3");
   }
 
   // A source in the output folder with the target's extension is not written over.

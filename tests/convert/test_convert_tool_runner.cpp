@@ -57,22 +57,33 @@ class TestToolRunner : public QObject {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("seconds");
-    QTest::newRow("three minutes") << QByteArray("00:03:00.500\n") << int(ProbeResult::Ok) << 181;
-    QTest::newRow("under a second") << QByteArray("00:00:00.400\r\n") << int(ProbeResult::Ok) << 1;
+    QTest::addColumn<qint64>("ms");  // the duration itself
+    QTest::newRow("three minutes")
+        << QByteArray("00:03:00.500\n") << int(ProbeResult::Ok) << 181 << qint64(180500);
+    QTest::newRow("under a second")
+        << QByteArray("00:00:00.400\r\n") << int(ProbeResult::Ok) << 1 << qint64(400);
     QTest::newRow("only the first line counts")
-        << QByteArray("01:00:00.000\nrubbish\n") << int(ProbeResult::Ok) << 3601;
-    QTest::newRow("no line") << QByteArray() << int(ProbeResult::Unreadable) << 0;
-    QTest::newRow("empty line") << QByteArray("\n") << int(ProbeResult::Unreadable) << 0;
-    QTest::newRow("24 hours") << QByteArray("24:00:00.000\n") << int(ProbeResult::NotATime) << 0;
-    QTest::newRow("garbage") << QByteArray("n/a\n") << int(ProbeResult::NotATime) << 0;
+        << QByteArray("01:00:00.000\nrubbish\n") << int(ProbeResult::Ok) << 3601 << qint64(3600000);
+    QTest::newRow("no fraction") << QByteArray("00:01:05\n") << int(ProbeResult::Ok) << 66
+                                 << qint64(65000);
+    QTest::newRow("short fraction")
+        << QByteArray("00:00:04.25\n") << int(ProbeResult::Ok) << 5 << qint64(4250);
+    QTest::newRow("no line") << QByteArray() << int(ProbeResult::Unreadable) << 0 << qint64(0);
+    QTest::newRow("empty line") << QByteArray("\n") << int(ProbeResult::Unreadable) << 0
+                                << qint64(0);
+    QTest::newRow("24 hours") << QByteArray("24:00:00.000\n") << int(ProbeResult::NotATime) << 0
+                              << qint64(0);
+    QTest::newRow("garbage") << QByteArray("n/a\n") << int(ProbeResult::NotATime) << 0 << qint64(0);
   }
   void parseDurationOutput() {
     QFETCH(QByteArray, output);
     QFETCH(int, status);
     QFETCH(int, seconds);
+    QFETCH(qint64, ms);
     const ProbeResult r = ParseDurationOutput(output);
     QCOMPARE(int(r.status), status);
     QCOMPARE(r.seconds, seconds);
+    QCOMPARE(r.milliseconds, ms);
   }
 
   void probeRealFiles() {

@@ -283,7 +283,7 @@ void TestDownloadController::contextMenuAndCancelLink() {
   QTRY_VERIFY_WITH_TIMEOUT(p.queue().ProgressBarShown(), kWait);
   p.controller.PopupMenu6Popup();
   const auto actions = p.controller.popupMenu()->actions();
-  QCOMPARE(actions.size(), 2);
+  QCOMPARE(actions.size(), 8);  // then a separator and the hand-off of a finished entry
   QCOMPARE(actions[0]->text(), QString("Remove URL"));
   QCOMPARE(actions[1]->text(), QString("Clear List"));
   QVERIFY(!actions[0]->isEnabled() && !actions[1]->isEnabled());

@@ -6,6 +6,7 @@
 
 #include "edit/EditJobs.h"
 #include "edit/EditPresets.h"
+#include "edit/LosslessTrim.h"
 #include "platform/Tools.h"
 #include "support/RkTest.h"
 #include "support/TestClips.h"
@@ -27,6 +28,54 @@ double durationOf(const QString& path) {
   return probe(path, {"-show_entries", "format=duration", "-of", "csv=p=0"}).toDouble();
 }
 
+// Codec name and bit rate of the first stream of `kind` ("v" or "a").
+QStringList streamOf(const QString& path, const QString& kind) {
+  return probe(path, {"-select_streams", kind + ":0", "-show_entries", "stream=codec_name,bit_rate",
+                      "-of", "csv=p=0"})
+      .split(',');
+}
+
+// The MD5 of every packet of the first stream of `kind`: copied streams keep their packets.
+QStringList packetHashes(const QString& path, const QString& kind) {
+  return probe(path, {"-select_streams", kind + ":0", "-show_data_hash", "md5", "-show_entries",
+                      "packet=data_hash", "-of", "csv=p=0"})
+      .split('\n', Qt::SkipEmptyParts);
+}
+
+// An H.264 clip with a key frame every `gopSeconds` (the picture changes each frame, so no
+// scene cut adds one).
+QString makeH264(const QString& folder, const QString& name, int seconds, int gopSeconds) {
+  QProcess p;
+  p.start(platform::LocateTool(platform::kCoreTool),
+          {"-hide_banner",
+           "-nostdin",
+           "-loglevel",
+           "error",
+           "-y",
+           "-f",
+           "lavfi",
+           "-i",
+           QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds),
+           "-f",
+           "lavfi",
+           "-i",
+           QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+           "-c:v",
+           "libx264",
+           "-preset",
+           "ultrafast",
+           "-g",
+           QString::number(25 * gopSeconds),
+           "-sc_threshold",
+           "0",
+           "-c:a",
+           "aac",
+           "-shortest",
+           folder + "/" + name});
+  p.waitForFinished(120000);
+  return p.exitCode() == 0 ? folder + "/" + name : QString();
+}
+
 QSize frameSizeOf(const QString& path) {
   const QStringList wh = probe(path, {"-select_streams", "v:0", "-show_entries",
                                       "stream=width,height", "-of", "csv=s=x:p=0"})
@@ -45,7 +94,8 @@ class TestEditJobs : public QObject {
   int pauses_ = 0, resumes_ = 0, folderShown_ = 0;
   bool busyVisible_ = false;
 
-  EditJobs jobs(const QString& core = platform::LocateTool(platform::kCoreTool)) {
+  EditJobs jobs(const QString& core = platform::LocateTool(platform::kCoreTool),
+                const QString& probe = platform::LocateTool(platform::kProbeTool)) {
     EditHooks h;
     h.showBusy = [this](const QString& c, const QString& l1, const QString& l2) {
       busy_ << (c + "|" + l1 + "|" + l2);
@@ -59,7 +109,7 @@ class TestEditJobs : public QObject {
       ++folderShown_;
       return true;
     };
-    return EditJobs({core, platform::LocateTool(platform::kIndexitTool), out_}, h);
+    return EditJobs({core, platform::LocateTool(platform::kIndexitTool), out_, probe}, h);
   }
 
   QStringList workFiles() const {
@@ -83,9 +133,45 @@ class TestEditJobs : public QObject {
     QVERIFY(!rktest::makeClip(clips_, "big.avi", 1, "640x480").isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "wide.avi", 1, "640x360").isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "dvd.avi", 1, "720x480", true, "setsar=32/27").isEmpty());
+    QVERIFY(!makeH264(clips_, "gop2.mp4", 20, 2).isEmpty());
+    QVERIFY(!rktest::makeClip(clips_, "ten.mov", 10).isEmpty());
+    QVERIFY(!rktest::makeClip(clips_, "ten.m4a", 10, QString()).isEmpty());
+    QVERIFY(!rktest::makeClip(clips_, "ten.aac", 10, QString()).isEmpty());
+    {
+      // A song with a cover picture, as music files often carry.
+      QProcess p;
+      p.start(platform::LocateTool(platform::kCoreTool), {"-hide_banner",
+                                                          "-nostdin",
+                                                          "-loglevel",
+                                                          "error",
+                                                          "-y",
+                                                          "-i",
+                                                          clips_ + "/ten.m4a",
+                                                          "-f",
+                                                          "lavfi",
+                                                          "-i",
+                                                          "color=red:s=64x64:d=0.04",
+                                                          "-map",
+                                                          "0",
+                                                          "-map",
+                                                          "1",
+                                                          "-c:a",
+                                                          "copy",
+                                                          "-c:v",
+                                                          "mjpeg",
+                                                          "-disposition:v",
+                                                          "attached_pic",
+                                                          clips_ + "/cover.m4a"});
+      QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    }
     QFile bad(clips_ + "/broken.avi");
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
+    // An MP4 cut off before its index.
+    QFile whole(clips_ + "/gop2.mp4");
+    QFile cut(clips_ + "/cut.mp4");
+    QVERIFY(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 3));
   }
 
   void init() {
@@ -101,7 +187,7 @@ class TestEditJobs : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("end");
-    QTest::newRow("MP4 cannot be trimmed") << "/v/CLIP.MP4" << qint64(1000) << qint64(2000);
+    QTest::newRow("MP4 with only a start mark") << "/v/CLIP.MP4" << qint64(1000) << qint64(0);
     QTest::newRow("nothing open") << "" << qint64(1000) << qint64(2000);
     QTest::newRow("only a start mark") << "/v/CLIP.AVI" << qint64(1000) << qint64(0);
   }
@@ -193,6 +279,114 @@ class TestEditJobs : public QObject {
              qPrintable(QString::number(kept.width())));
     QVERIFY(qAbs(kept.height() - selection.height() * stored.height() / 201.0) <= 3);
     QCOMPARE(folderShown_, 1);
+  }
+
+  // MP4, MOV, M4A and AAC are cut by copying their streams: the cut starts at the key frame at or
+  // before the start mark and says so when that lies earlier.
+  void losslessTrim_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<QString>("kind");     // the stream whose packets must be copied
+    QTest::addColumn<qint64>("keyFrame");  // -1: the cut starts at the mark
+    QTest::addColumn<double>("gop");       // seconds between key frames
+    QTest::newRow("H.264 MP4, mark between key frames")
+        << "gop2.mp4" << qint64(7300) << qint64(10300) << "v" << qint64(6000) << 2.0;
+    QTest::newRow("H.264 MP4, mark on a key frame")
+        << "gop2.mp4" << qint64(6000) << qint64(9000) << "v" << qint64(-1) << 2.0;
+    QTest::newRow("MOV") << "ten.mov" << qint64(2500) << qint64(5000) << "v" << qint64(2000) << 1.0;
+    QTest::newRow("M4A") << "ten.m4a" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
+    QTest::newRow("M4A with a cover picture")
+        << "cover.m4a" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
+    QTest::newRow("AAC") << "ten.aac" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
+  }
+  void losslessTrim() {
+    QFETCH(QString, clip);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(QString, kind);
+    QFETCH(qint64, keyFrame);
+    QFETCH(double, gop);
+    const QString source = clips_ + "/" + clip;
+    const QString result = out_ + clip;
+    QVERIFY(jobs().Trim(source, marks(start, end)));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(';')));
+    QCOMPARE(folderShown_, 1);
+    QCOMPARE(pauses_, 1);
+    QCOMPARE(resumes_, 1);
+    QVERIFY(!busyVisible_);
+    QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList{clip});
+
+    const double wanted = (end - start) / 1000.0;
+    const double got = durationOf(result);
+    QVERIFY2(got >= wanted - 0.1 && got <= wanted + gop + 0.1,
+             qPrintable(QStringLiteral("%1 s for %2 s").arg(got).arg(wanted)));
+    if (keyFrame >= 0) {
+      QCOMPARE(busy_, (QStringList{QString(kWorking) + "||",
+                                   QString("|") + kWorking + "|" + RealStartText(keyFrame)}));
+      QVERIFY(busy_.last().endsWith(QString("|Cut from ") + TimeText(keyFrame) +
+                                    ", the nearest key frame"));
+    } else {
+      QCOMPARE(busy_, QStringList{QString(kWorking) + "||"});
+    }
+    // Streams copied: same codec, same rate, the very packets of the source.
+    const QStringList in = streamOf(source, kind), out = streamOf(result, kind);
+    QCOMPARE(out.value(0), in.value(0));
+    QVERIFY2(qAbs(out.value(1).toDouble() / in.value(1).toDouble() - 1.0) <= 0.15,
+             qPrintable(in.join(' ') + " / " + out.join(' ')));
+    const QStringList sourcePackets = packetHashes(source, kind);
+    const QStringList cutPackets = packetHashes(result, kind);
+    QVERIFY(cutPackets.size() > 10);
+    for (const QString& packet : cutPackets) QVERIFY(sourcePackets.contains(packet));
+  }
+
+  void losslessTrimInTheOutputFolderWritesEdited() {
+    const QString source = out_ + "clip.mp4";
+    QVERIFY(QFile::copy(clips_ + "/gop2.mp4", source));
+    const QByteArray before = [&] {
+      QFile f(source);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(jobs().Trim(source, marks(4000, 8000)));
+    QVERIFY(messages_.isEmpty());
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(qAbs(durationOf(out_ + "clip_edited.mp4") - 4.0) <= 0.2);
+    QCOMPARE(folderShown_, 1);
+  }
+
+  // A lossless trim that cannot be done says why; an older output is left as it was.
+  void losslessTrimRefused_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MP4 without its index") << "cut.mp4" << qint64(1000) << kBadFileHeader;
+    QTest::newRow("start mark past the end") << "ten.m4a" << qint64(12000) << kStartPastEnd;
+  }
+  void losslessTrimRefused() {
+    QFETCH(QString, clip);
+    QFETCH(qint64, start);
+    QFETCH(QString, message);
+    QFile old(out_ + clip);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older result");
+    old.close();
+    QVERIFY(jobs().Trim(clips_ + "/" + clip, marks(start, start + 2000)));
+    QCOMPARE(messages_, QStringList{message});
+    QCOMPARE(folderShown_, 0);
+    QVERIFY(!busyVisible_);
+    QCOMPARE(resumes_, 1);
+    QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList{clip});
+    QCOMPARE(QFileInfo(out_ + clip).size(), qint64(15));
+  }
+
+  void losslessTrimWithoutTheProbeTool() {
+    QVERIFY(jobs(platform::LocateTool(platform::kCoreTool), QString())
+                .Trim(clips_ + "/gop2.mp4", marks(1000, 3000)));
+    QCOMPARE(messages_, QStringList{kNoProbeTool});
+    QCOMPARE(folderShown_, 0);
+    QVERIFY(!busyVisible_);
   }
 
   void failedOutputIsReported() {

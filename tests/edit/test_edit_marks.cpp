@@ -1,5 +1,6 @@
 // The time text, the trim-mark rules and which sources each edit operation takes.
 #include "edit/EditPresets.h"
+#include "edit/LosslessTrim.h"
 #include "edit/TrimMarks.h"
 #include "support/RkTest.h"
 
@@ -100,8 +101,35 @@ class TestEditMarks : public QObject {
     QFETCH(bool, crop);
     QFETCH(QString, preset);
     QCOMPARE(CanTrim(file), trim);
+    // What the re-encoding trim refuses is cut by copying the streams.
+    QCOMPARE(IsLosslessTrim(file), !trim);
     QCOMPARE(CanCrop(file), crop);
     QCOMPARE(EditPresetFor(file), preset);
+  }
+
+  void lastKeyFrame_data() {
+    QTest::addColumn<QByteArray>("packets");
+    QTest::addColumn<qint64>("mark");
+    QTest::addColumn<qint64>("keyFrame");
+    const QByteArray gop =
+        "0.000000,K_\n0.040000,__\n2.000000,K_\n2.080000,__\n2.040000,__\n"
+        "4.000000,K_\n";
+    QTest::newRow("between key frames") << gop << qint64(3500) << qint64(2000);
+    QTest::newRow("on a key frame") << gop << qint64(4000) << qint64(4000);
+    QTest::newRow("one ms before a key frame") << gop << qint64(1999) << qint64(0);
+    QTest::newRow("none at or before") << QByteArray("5.000000,K_\n") << qint64(3000) << qint64(-1);
+    QTest::newRow("with the section name")
+        << QByteArray("packet,1.000000,K_\nstream,video\nformat,9.000\n") << qint64(3000)
+        << qint64(1000);
+    QTest::newRow("no packets") << QByteArray() << qint64(3000) << qint64(-1);
+    QTest::newRow("key frame flag among others, CRLF")
+        << QByteArray("1.5,KD\r\nN/A,K_\r\n") << qint64(3000) << qint64(1500);
+  }
+  void lastKeyFrame() {
+    QFETCH(QByteArray, packets);
+    QFETCH(qint64, mark);
+    QFETCH(qint64, keyFrame);
+    QCOMPARE(LastKeyFrameIn(packets, mark), keyFrame);
   }
 
   void dialogFilter() {

@@ -1,0 +1,42 @@
+#pragma once
+// A word on the desktop when long work ends: the freedesktop notification service on the
+// session bus. Without a bus or a service nothing is shown and nothing fails.
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+class Notifications {
+ public:
+  virtual ~Notifications() = default;
+  // Shows `summary` with `body` (plain text). `path` names what the work left: a file offers
+  // "Play" and "Show in Folder", a folder "Show in Folder" only, nothing none.
+  virtual void Notify(const QString& summary, const QString& body, const QString& path) = 0;
+};
+
+class DBusNotifications : public QObject, public Notifications {
+  Q_OBJECT
+ public:
+  explicit DBusNotifications(QObject* parent = nullptr);
+  void Notify(const QString& summary, const QString& body, const QString& path) override;
+
+  static constexpr const char* kService = "org.freedesktop.Notifications";
+  static constexpr const char* kPath = "/org/freedesktop/Notifications";
+  static constexpr const char* kPlayAction = "play";
+  static constexpr const char* kFolderAction = "folder";
+
+ Q_SIGNALS:
+  // The service answered a Notify (false: no service, or it refused).
+  void answered(bool shown);
+
+ private Q_SLOTS:
+  void ActionInvoked(uint id, const QString& action);
+  void NotificationClosed(uint id, uint reason);
+
+ private:
+  bool listening_ = false;
+  QHash<uint, QString> paths_;  // what each shown notification is about
+};
+
+}  // namespace platform
