@@ -21,7 +21,8 @@ mapfile -t programs < <(ls "$prefix/bin")
 apps=(org.reelkeep.Reelkeep org.reelkeep.RKPlayer)
 expected=()
 for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
-expected+=("lib/reelkeep/reelkeep-browser.so" "share/reelkeep/yt-dlp-release-key.asc")
+expected+=("lib/reelkeep/reelkeep-browser.so" "share/reelkeep/yt-dlp-release-key.asc"
+           "share/doc/reelkeep/copyright" "share/doc/reelkeep/changelog.Debian.gz")
 for a in "${apps[@]}"; do
   expected+=("share/applications/$a.desktop" "share/metainfo/$a.metainfo.xml"
              "share/icons/hicolor/scalable/apps/$a.svg")
