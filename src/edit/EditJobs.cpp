@@ -119,10 +119,12 @@ void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
       target.absolutePath() +
       QStringLiteral("/.%1.trimming.%2").arg(target.completeBaseName(), target.suffix());
   QFile::remove(work);
+  bool copied = false;
   convert::ShellExecWait(tools_.core,
-                         LosslessTrimArgs(source, marks.TrimStart, marks.TrimLength, work));
+                         LosslessTrimArgs(source, marks.TrimStart, marks.TrimLength, work), nullptr,
+                         &copied);
   const SourceInfo cut =
-      convert::FileSizeOf(work) > 0 ? ProbeSource(tools_.probe, work) : SourceInfo();
+      copied && convert::FileSizeOf(work) > 0 ? ProbeSource(tools_.probe, work) : SourceInfo();
   if (!cut.readable || cut.durationMs <= 0) {
     QFile::remove(work);
     return done(QString::fromLatin1(kBadFileHeader));
