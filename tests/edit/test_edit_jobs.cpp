@@ -381,6 +381,23 @@ class TestEditJobs : public QObject {
     QCOMPARE(QFileInfo(out_ + clip).size(), qint64(15));
   }
 
+  // A transcoder that writes a whole cut and then reports failure: its file is not trusted.
+  void losslessTrimOfAFailedCopy() {
+    const QString core = rktest::writeScript("core_copies_then_fails",
+                                             QStringLiteral("#!/bin/sh\n'%1' \"$@\"\nexit 1\n")
+                                                 .arg(platform::LocateTool(platform::kCoreTool))
+                                                 .toUtf8());
+    QFile old(out_ + "gop2.mp4");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older result");
+    old.close();
+    QVERIFY(jobs(core).Trim(clips_ + "/gop2.mp4", marks(1000, 3000)));
+    QCOMPARE(messages_, QStringList{kBadFileHeader});
+    QCOMPARE(folderShown_, 0);
+    QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList{"gop2.mp4"});
+    QCOMPARE(QFileInfo(out_ + "gop2.mp4").size(), qint64(15));
+  }
+
   void losslessTrimWithoutTheProbeTool() {
     QVERIFY(jobs(platform::LocateTool(platform::kCoreTool), QString())
                 .Trim(clips_ + "/gop2.mp4", marks(1000, 3000)));
