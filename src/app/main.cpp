@@ -1,13 +1,11 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScreen>
-#include <QTimer>
 #include <clocale>
-#include <cstdio>
 
 #include "app/Controllers.h"
-#include "shell/MessageBoxes.h"
+#include "app/FirstPaint.h"
 #include "platform/Privileges.h"
+#include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
@@ -31,14 +29,8 @@ int main(int argc, char** argv) {
   QObject::connect(&guard, &shell::TMainInstance::RaiseRequested, &window,
                    qOverload<>(&shell::TForm1::BringToFront));
 
-  // For the start-up benchmark: report when the window is shown, then leave.
-  if (qEnvironmentVariableIsSet("RK_EXIT_AFTER_SHOW")) {
-    QObject::connect(&window, &shell::TForm1::shown, &app, [] {
-      std::printf("reelkeep: shown\n");
-      std::fflush(stdout);
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
-  }
+  // For the start-up benchmark: report once the shown window has been painted, then leave.
+  if (qEnvironmentVariableIsSet("RK_EXIT_AFTER_SHOW")) app::ReportFirstPaint(&window);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());

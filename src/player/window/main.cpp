@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <clocale>
+#include <cstdio>
+#include <memory>
 
+#include "media/MediaView.h"
 #include "player/startup/DataFolder.h"
 #include "player/startup/SingleInstance.h"
 #include "player/window/PlayerProgram.h"
@@ -19,6 +22,24 @@ QStringList absoluteParameters(const QStringList& args) {
     out << (info.isRelative() && info.exists() ? info.absoluteFilePath() : a);
   }
   return out;
+}
+
+// For the start-up benchmark: "rkplayer: first frame" on standard output once the first picture
+// of the file is on the screen.
+void ReportFirstFrame(media::MediaView* view) {
+  struct Progress {
+    bool restarted = false;
+    bool printed = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  QObject::connect(view->core(), &media::MpvCore::playbackRestarted, view,
+                   [progress] { progress->restarted = true; });
+  QObject::connect(view, &media::MediaView::frameDrawn, view, [progress] {
+    if (!progress->restarted || progress->printed) return;
+    progress->printed = true;
+    std::puts("rkplayer: first frame");
+    std::fflush(stdout);
+  });
 }
 }  // namespace
 
@@ -42,6 +63,8 @@ int main(int argc, char** argv) {
   player::PlayerProgram program(params, startup::DataFolder());
   instance.SetOnParameter(startup::kPlayerWindowClass,
                           [&program](const QString& p) { program.window().HandleParameter(p); });
+  if (qEnvironmentVariableIsSet("RK_REPORT_FIRST_FRAME"))
+    ReportFirstFrame(program.window().videoWindow());
   program.show();
   return app.exec();
 }
