@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
   // The browser engine's sandbox refuses to start as root; only then is it switched off.
   if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // The preview's video view and the web panel's browser share OpenGL contexts with the window;
-  // mpv needs the C numeric locale.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // mpv needs the C numeric locale. OpenGL contexts are shared only once the browser is loaded
+  // (web::MakeEngineView): set up at start, the shared context delayed every window.
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   shell::SetProgramIdentity();

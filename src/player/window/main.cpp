@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/MediaView.h"
+#include "media/MpvApi.h"
 #include "player/startup/DataFolder.h"
 #include "player/startup/SingleInstance.h"
 #include "player/window/PlayerProgram.h"
@@ -44,8 +45,10 @@ void ReportFirstFrame(media::MediaView* view) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The video view shares its OpenGL context; mpv needs the C numeric locale.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The player plays at once: libmpv loads on its own thread while the window is set up.
+  media::PreloadMpv();
+  // mpv needs the C numeric locale. The video view's OpenGL context is shared with none: a
+  // shared context would be one more made before the first picture.
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   player::SetUpApplication();
