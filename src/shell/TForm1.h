@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "shell/MessageBoxes.h"
 #include "shell/ModeSwitcher.h"
@@ -54,7 +55,11 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   PreviewPanel* preview() override { return preview_; }
   ResetHooks& resetHooks() override { return *this; }
 
-  PanelController* controller(Mode mode) const;
+  // The controller of a panel (Mode::None: the web panel's), its widgets built first if this
+  // is the first time anything needs them.
+  PanelController* controller(Mode mode);
+  // Whether a panel's widgets have been built (they are, once it was in front).
+  bool panelBuilt(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
   QWidget* webPanel() const { return webPanel_; }
   static constexpr const char* kCaption = kProgramCaption;
@@ -113,6 +118,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   TXNetDetect* XNetDetect_ = nullptr;
   std::map<Mode, std::unique_ptr<PanelController>> controllers_;
   std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
+  std::set<Mode> built_;  // panels whose controllers have populated them
   PreviewPanel* preview_ = nullptr;
   QWidget* webPanel_ = nullptr;
   WebLinks* webLinks_ = nullptr;   // the web panel's controller, when there is one
