@@ -98,7 +98,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Reelkeep developers <reelkeep@localhost
     "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libmpv2, libsdl2-2.0-0, ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, \
+    "libmpv2, libsdl2-2.0-0, libsecret-1-0, ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, \
 qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
 libqt6webengine6-data, hicolor-icon-theme, xdg-utils")
 # Titles in Chinese, Japanese and Korean need a font that has them.
