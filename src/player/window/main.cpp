@@ -45,8 +45,6 @@ void ReportFirstFrame(media::MediaView* view) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The player plays at once: libmpv loads on its own thread while the window is set up.
-  media::PreloadMpv();
   // mpv needs the C numeric locale. The video view's OpenGL context is shared with none: a
   // shared context would be one more made before the first picture.
   QApplication app(argc, argv);
@@ -63,6 +61,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // This process plays: libmpv loads on a thread of its own while the window is set up (not
+  // earlier: the loader would keep the application object waiting for its plugins).
+  media::PreloadMpv();
   player::PlayerProgram program(params, startup::DataFolder());
   instance.SetOnParameter(startup::kPlayerWindowClass,
                           [&program](const QString& p) { program.window().HandleParameter(p); });
