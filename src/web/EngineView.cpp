@@ -18,7 +18,6 @@ namespace {
 // window by about 100 ms though most sessions never open a page.
 void ensureGlobalShareContext() {
   if (QOpenGLContext::globalShareContext()) return;
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   auto* context = new QOpenGLContext(QCoreApplication::instance());
   if (!context->create()) {
     delete context;
