@@ -115,7 +115,7 @@ install(FILES ${rk_data}/debian/copyright ${rk_out}/debian/changelog.Debian.gz
         DESTINATION ${rk_doc})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, gpgv, \
+    "libmpv2, libsdl2-2.0-0, libsecret-1-0, ffmpeg, libavcodec-extra, sox, libsox-fmt-all, mediainfo, flvmeta, yt-dlp, gpgv, \
 python3, qt6-qpa-plugins, libqt6svg6, libqt6webenginewidgets6, libqt6webenginecore6-bin, \
 libqt6webengine6-data, hicolor-icon-theme, xdg-utils")
 # Titles in Chinese, Japanese and Korean need a font that has them.

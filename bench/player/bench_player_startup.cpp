@@ -1,51 +1,28 @@
-// Prints the time from process start to the first video frame and the resident memory after
-// three seconds of playing a 720p clip, for the player window and for the mpv command-line
-// player on the same clip, run alternately in the same session. Both use OpenGL and null audio.
+// Prints the time from process start to the first video frame on the screen and the resident
+// memory after three seconds of playing a 720p clip, for rkplayer started with the clip on its
+// command line and for the mpv command-line player on the same clip. The two alternate run for
+// run (and which goes first alternates too), so both see the same machine load; the figures
+// that count are the medians of the per-run ratios, which a busy machine moves least.
 //
-//   bench_player_startup [--runs N] [clip]      (a 10 s 1280x720 clip is made when none given)
-#include <QApplication>
+//   bench_player_startup [--runs N] [--player path/to/rkplayer] [clip]
+// A 10 s 1280x720 clip is made when none is given. Needs an X server.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
-#include <clocale>
-#include <cstdio>
-
-#include "media/MediaView.h"
-#include "player/window/TfrmPlova.h"
 
 namespace {
 
-constexpr char kMarker[] = "FIRST_FRAME";
 constexpr int kSettleMs = 3000;
-
-// Child: the player window as rkplayer builds it, printing the marker at its first frame.
-int runPlayerChild(int argc, char** argv, const QString& clip) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  media::MediaView::Config config;
-  config.nullAudio = true;
-  media::MediaView::setDefaultConfig(config);
-  player::TfrmPlova window;
-  bool restarted = false, printed = false;
-  QObject::connect(window.videoWindow()->core(), &media::MpvCore::playbackRestarted,
-                   [&] { restarted = true; });
-  QObject::connect(window.videoWindow(), &media::MediaView::frameDrawn, [&] {
-    if (!restarted || printed) return;
-    printed = true;
-    std::fputs("FIRST_FRAME\n", stdout);
-    std::fflush(stdout);
-  });
-  window.OpenAndPlay(clip, true);
-  window.show();
-  return app.exec();
-}
+constexpr double kFrameTarget = 1.2;
+constexpr double kMemoryTarget = 1.1;
 
 qint64 residentKb(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -60,9 +37,12 @@ struct Sample {
   qint64 rssKb = -1;
 };
 
-Sample measure(const QString& program, const QStringList& args) {
+// Starts the program, waits for `marker` on its standard output, then for the memory to settle.
+Sample measure(const QString& program, const QStringList& args, const QByteArray& marker,
+               const QProcessEnvironment& env) {
   Sample sample;
   QProcess process;
+  process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardErrorFile(QProcess::nullDevice());
   QEventLoop loop;
@@ -70,7 +50,7 @@ Sample measure(const QString& program, const QStringList& args) {
   QByteArray out;
   QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
     out += process.readAllStandardOutput();
-    if (sample.firstFrameMs < 0 && out.contains(kMarker)) {
+    if (sample.firstFrameMs < 0 && out.contains(marker)) {
       sample.firstFrameMs = clock.elapsed();
       QTimer::singleShot(kSettleMs, &loop, [&] {
         sample.rssKb = residentKb(process.processId());
@@ -88,23 +68,30 @@ Sample measure(const QString& program, const QStringList& args) {
   return sample;
 }
 
-qint64 median(QList<qint64> values) {
-  values.removeAll(-1);
+double median(QList<double> values) {
+  values.removeIf([](double v) { return v < 0; });
   if (values.isEmpty()) return -1;
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const qsizetype n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double ratio(qint64 a, qint64 b) { return a >= 0 && b > 0 ? double(a) / double(b) : -1.0; }
+
+QString verdict(double value, double target) {
+  return value >= 0 && value <= target ? QStringLiteral("PASS") : QStringLiteral("FAIL");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && QByteArray(argv[1]) == "--child") return runPlayerChild(argc, argv, argv[2]);
-
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  int runs = 3;
-  if (args.size() >= 2 && args[0] == "--runs") {
-    runs = std::max(1, args[1].toInt());
+  int runs = 11;
+  QString player = QStringLiteral(RK_PLAYER_PATH);
+  while (args.size() >= 2 && args[0].startsWith("--")) {
+    if (args[0] == "--runs") runs = std::max(1, args[1].toInt());
+    if (args[0] == "--player") player = args[1];
     args = args.mid(2);
   }
   QTextStream cout(stdout);
@@ -129,50 +116,79 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  clip = QFileInfo(clip).absoluteFilePath();
   const QString script = work.filePath("first-frame.lua");
   QFile lua(script);
   if (lua.open(QIODevice::WriteOnly))
     lua.write(
         "mp.register_event('playback-restart', function()\n"
-        "  if not done then done = true; io.stdout:write('FIRST_FRAME\\n'); "
+        "  if not done then done = true; io.stdout:write('mpv: first frame\\n'); "
         "io.stdout:flush() end\nend)\n");
   lua.close();
 
-  const QString self = QCoreApplication::applicationFilePath();
-  const QStringList playerArgs{"--child", clip};
-  const QStringList mpvArgs{"--no-config",        "--vo=gpu",           "--gpu-context=x11egl",
-                            "--ao=null",          "--hwdec=no",         "--keep-open=yes",
-                            "--geometry=718x468", "--script=" + script, clip};
+  // Both start as a user would start them: a fresh home (no settings, no playlist), the
+  // default audio output, the clip on the command line.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QString home = work.filePath("home");
+  for (const char* sub : {"/share", "/config", "/cache", "/run"}) QDir().mkpath(home + sub);
+  QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  env.insert("HOME", home);
+  env.insert("XDG_DATA_HOME", home + "/share");
+  env.insert("XDG_CONFIG_HOME", home + "/config");
+  env.insert("XDG_CACHE_HOME", home + "/cache");
+  env.insert("XDG_RUNTIME_DIR", home + "/run");
+  QProcessEnvironment playerEnv = env;
+  playerEnv.insert("RK_REPORT_FIRST_FRAME", "1");
 
-  QList<qint64> ourFrame, ourRss, mpvFrame, mpvRss;
+  const QStringList playerArgs{clip};
+  const QStringList mpvArgs{
+      "--no-config",     "--vo=gpu",           "--gpu-context=x11egl", "--hwdec=no",
+      "--keep-open=yes", "--geometry=718x468", "--script=" + script,   clip};
+
+  QList<double> frameRatios, memoryRatios, ourFrames, mpvFrames;
   for (int i = 0; i < runs; ++i) {
-    const Sample ours = measure(self, playerArgs);
-    const Sample theirs = measure("mpv", mpvArgs);
-    ourFrame << ours.firstFrameMs;
-    ourRss << ours.rssKb;
-    mpvFrame << theirs.firstFrameMs;
-    mpvRss << theirs.rssKb;
-    cout << QStringLiteral("run %1: player %2 ms %3 MB | mpv %4 ms %5 MB\n")
-                .arg(i + 1)
-                .arg(ours.firstFrameMs)
-                .arg(ours.rssKb / 1024.0, 0, 'f', 1)
-                .arg(theirs.firstFrameMs)
-                .arg(theirs.rssKb / 1024.0, 0, 'f', 1);
+    Sample ours, theirs;
+    auto runOurs = [&] { ours = measure(player, playerArgs, "rkplayer: first frame", playerEnv); };
+    auto runTheirs = [&] { theirs = measure("mpv", mpvArgs, "mpv: first frame", env); };
+    if (i % 2 == 0) {
+      runOurs();
+      runTheirs();
+    } else {
+      runTheirs();
+      runOurs();
+    }
+    frameRatios << ratio(ours.firstFrameMs, theirs.firstFrameMs);
+    memoryRatios << ratio(ours.rssKb, theirs.rssKb);
+    ourFrames << ours.firstFrameMs;
+    mpvFrames << theirs.firstFrameMs;
+    cout << QStringLiteral("run %1: rkplayer %2 ms %3 MB | mpv %4 ms %5 MB | ratio %6 %7\n")
+                .arg(i + 1, 2)
+                .arg(ours.firstFrameMs, 4)
+                .arg(ours.rssKb / 1024.0, 6, 'f', 1)
+                .arg(theirs.firstFrameMs, 4)
+                .arg(theirs.rssKb / 1024.0, 6, 'f', 1)
+                .arg(frameRatios.last(), 5, 'f', 2)
+                .arg(memoryRatios.last(), 5, 'f', 2);
     cout.flush();
   }
-  const qint64 of = median(ourFrame), orss = median(ourRss), mf = median(mpvFrame),
-               mrss = median(mpvRss);
-  auto ratio = [](qint64 a, qint64 b) { return b > 0 && a >= 0 ? double(a) / b : -1.0; };
+  const double frame = median(frameRatios), memory = median(memoryRatios);
   cout << "\nclip: " << QDir::toNativeSeparators(clip) << "\n"
-       << QStringLiteral("median of %1 runs      first frame   resident memory\n").arg(runs)
-       << QStringLiteral("player window         %1 ms      %2 MB\n")
-              .arg(of, 6)
-              .arg(orss / 1024.0, 6, 'f', 1)
-       << QStringLiteral("mpv                   %1 ms      %2 MB\n")
-              .arg(mf, 6)
-              .arg(mrss / 1024.0, 6, 'f', 1)
-       << QStringLiteral("player / mpv          %1         %2        (target: at most 1.50)\n")
-              .arg(ratio(of, mf), 6, 'f', 2)
-              .arg(ratio(orss, mrss), 6, 'f', 2);
+       << QStringLiteral("first frame, median: rkplayer %1 ms, mpv %2 ms\n")
+              .arg(median(ourFrames), 0, 'f', 0)
+              .arg(median(mpvFrames), 0, 'f', 0)
+       << QStringLiteral(
+              "rkplayer / mpv first frame, median of %1 per-run ratios: %2  "
+              "(target at most %3)  %4\n")
+              .arg(runs)
+              .arg(frame, 0, 'f', 2)
+              .arg(kFrameTarget, 0, 'f', 2)
+              .arg(verdict(frame, kFrameTarget))
+       << QStringLiteral(
+              "rkplayer / mpv resident memory, median of %1 per-run ratios: %2  "
+              "(target at most %3)  %4\n")
+              .arg(runs)
+              .arg(memory, 0, 'f', 2)
+              .arg(kMemoryTarget, 0, 'f', 2)
+              .arg(verdict(memory, kMemoryTarget));
   return 0;
 }

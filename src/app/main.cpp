@@ -1,11 +1,9 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScreen>
-#include <QTimer>
 #include <clocale>
-#include <cstdio>
 
 #include "app/Controllers.h"
+#include "app/FirstPaint.h"
 #include "helpers/UpdateCommand.h"
 #include "platform/Privileges.h"
 #include "shell/MessageBoxes.h"
@@ -21,9 +19,8 @@ int main(int argc, char** argv) {
   // The browser engine's sandbox refuses to start as root; only then is it switched off.
   if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // The preview's video view and the web panel's browser share OpenGL contexts with the window;
-  // mpv needs the C numeric locale.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // mpv needs the C numeric locale. OpenGL contexts are shared only once the browser is loaded
+  // (web::MakeEngineView): set up at start, the shared context delayed every window.
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   shell::SetProgramIdentity();
@@ -37,14 +34,8 @@ int main(int argc, char** argv) {
   QObject::connect(&guard, &shell::TMainInstance::RaiseRequested, &window,
                    qOverload<>(&shell::TForm1::BringToFront));
 
-  // For the start-up benchmark: report when the window is shown, then leave.
-  if (qEnvironmentVariableIsSet("RK_EXIT_AFTER_SHOW")) {
-    QObject::connect(&window, &shell::TForm1::shown, &app, [] {
-      std::printf("reelkeep: shown\n");
-      std::fflush(stdout);
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
-  }
+  // For the start-up benchmark: report once the shown window has been painted, then leave.
+  if (qEnvironmentVariableIsSet("RK_EXIT_AFTER_SHOW")) app::ReportFirstPaint(&window);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());

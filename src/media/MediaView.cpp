@@ -1,8 +1,5 @@
 #include "media/MediaView.h"
 
-#include <mpv/render.h>
-#include <mpv/render_gl.h>
-
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -11,6 +8,8 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include "media/MpvApi.h"
 
 namespace media {
 
@@ -49,7 +48,7 @@ class GlSurface : public QOpenGLWidget {
   void freeContext() {
     if (!ctx_) return;
     makeCurrent();
-    mpv_render_context_free(ctx_);
+    Mpv()->render_context_free(ctx_);
     ctx_ = nullptr;
     doneCurrent();
   }
@@ -64,14 +63,14 @@ class GlSurface : public QOpenGLWidget {
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&ctx_, core_->handle(), params) < 0) {
+    if (Mpv()->render_context_create(&ctx_, core_->handle(), params) < 0) {
       // A context mpv cannot draw with (too old a version, say): not from inside its own
       // initialisation, but right after it, the view switches to software.
       ctx_ = nullptr;
       QMetaObject::invokeMethod(view_, &MediaView::fallBackToSoftware, Qt::QueuedConnection);
       return;
     }
-    mpv_render_context_set_update_callback(ctx_, &GlSurface::onUpdate, this);
+    Mpv()->render_context_set_update_callback(ctx_, &GlSurface::onUpdate, this);
     connect(
         context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeContext(); },
         Qt::DirectConnection);
@@ -94,7 +93,7 @@ class GlSurface : public QOpenGLWidget {
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(ctx_, params);
+    Mpv()->render_context_render(ctx_, params);
     emit view_->frameDrawn();
   }
 
@@ -136,7 +135,7 @@ MediaView::~MediaView() {
   // The render context must go before the core.
   delete gl_;
   gl_ = nullptr;
-  if (swContext_) mpv_render_context_free(swContext_);
+  if (swContext_) Mpv()->render_context_free(swContext_);
   swContext_ = nullptr;
   core_.reset();
 }
@@ -177,11 +176,11 @@ void MediaView::setUpSoftware() {
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
       {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&swContext_, core_->handle(), params) < 0) {
+  if (Mpv()->render_context_create(&swContext_, core_->handle(), params) < 0) {
     swContext_ = nullptr;
     return;
   }
-  mpv_render_context_set_update_callback(swContext_, &MediaView::onSoftwareUpdate, this);
+  Mpv()->render_context_set_update_callback(swContext_, &MediaView::onSoftwareUpdate, this);
   core_->setRenderReady();
 }
 
@@ -198,7 +197,7 @@ void MediaView::renderSoftware() {
 
 void MediaView::drawSoftware(bool force) {
   if (!swContext_) return;
-  const bool newFrame = mpv_render_context_update(swContext_) & MPV_RENDER_UPDATE_FRAME;
+  const bool newFrame = Mpv()->render_context_update(swContext_) & MPV_RENDER_UPDATE_FRAME;
   if (!newFrame && !force) return;
   const QSize size = this->size().expandedTo(QSize(16, 16));
   if (swFrame_.size() != size) swFrame_ = QImage(size, QImage::Format_RGB32);
@@ -209,7 +208,7 @@ void MediaView::drawSoftware(bool force) {
                                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                {MPV_RENDER_PARAM_SW_POINTER, swFrame_.bits()},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_render(swContext_, params) >= 0) {
+  if (Mpv()->render_context_render(swContext_, params) >= 0) {
     update();
     emit frameDrawn();
   }

@@ -1,13 +1,12 @@
 #include "media/MpvCore.h"
 
-#include <mpv/client.h>
-
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
 
 #include "media/MediaMath.h"
+#include "media/MpvApi.h"
 
 namespace media {
 
@@ -21,13 +20,16 @@ MpvCore::MpvCore(const Options& options, QObject* parent)
   connect(&reportTimer_, &QTimer::timeout, this, [this] {
     if (fileLoaded_ && durationMs() > 0) emit positionReport(positionMs(), durationMs());
   });
-  handle_ = mpv_create();
+  if (!Mpv()) return;  // libmpv is missing: the core stays invalid
+  handle_ = Mpv()->create();
   if (!handle_) return;
   auto set = [this](const char* name, const char* value) {
-    mpv_set_option_string(handle_, name, value);
+    Mpv()->set_option_string(handle_, name, value);
   };
   set("vo", output_ == Output::Render ? "libmpv" : "null");
-  if (options.nullAudio) set("ao", "null");
+  // The desktop's sound servers and ALSA. The later fallbacks (JACK, SDL) only fail where these
+  // did, and SDL takes up to 100 ms to give up, during which the first picture waits.
+  set("ao", options.nullAudio ? "null" : "pipewire,pulse,alsa");
   set("video-timing-offset", "0");
   set("gpu-hwdec-interop", "no");
   set("hwdec", "no");
@@ -43,25 +45,29 @@ MpvCore::MpvCore(const Options& options, QObject* parent)
   // Only local files are played: no helper programs or scripts for addresses.
   set("ytdl", "no");
   set("load-scripts", "no");
+  // Nor the built-in scripts: their threads compete with decoding for the first frame.
+  set("load-stats-overlay", "no");
+  set("load-osd-console", "no");
+  set("load-auto-profiles", "no");
   set("load-unsafe-playlists", "no");
   for (const auto& [name, value] : options.extra) set(name.constData(), value.constData());
-  if (mpv_initialize(handle_) < 0) {
-    mpv_terminate_destroy(handle_);
+  if (Mpv()->initialize(handle_) < 0) {
+    Mpv()->terminate_destroy(handle_);
     handle_ = nullptr;
     return;
   }
-  mpv_observe_property(handle_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(handle_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(handle_, kEof, "eof-reached", MPV_FORMAT_FLAG);
-  mpv_observe_property(handle_, kPause, "pause", MPV_FORMAT_FLAG);
-  mpv_set_wakeup_callback(handle_, &MpvCore::wakeup, this);
+  Mpv()->observe_property(handle_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  Mpv()->observe_property(handle_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  Mpv()->observe_property(handle_, kEof, "eof-reached", MPV_FORMAT_FLAG);
+  Mpv()->observe_property(handle_, kPause, "pause", MPV_FORMAT_FLAG);
+  Mpv()->set_wakeup_callback(handle_, &MpvCore::wakeup, this);
   if (output_ == Output::Null) renderReady_ = true;
 }
 
 MpvCore::~MpvCore() {
   if (!handle_) return;
-  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-  mpv_terminate_destroy(handle_);
+  Mpv()->set_wakeup_callback(handle_, nullptr, nullptr);
+  Mpv()->terminate_destroy(handle_);
 }
 
 void MpvCore::wakeup(void* ctx) {
@@ -74,7 +80,7 @@ void MpvCore::wakeup(void* ctx) {
 void MpvCore::drainEvents() {
   drainQueued_ = false;
   while (handle_) {
-    mpv_event* ev = mpv_wait_event(handle_, 0);
+    mpv_event* ev = Mpv()->wait_event(handle_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
       case MPV_EVENT_START_FILE:
@@ -128,7 +134,7 @@ void MpvCore::command(std::initializer_list<QByteArray> args) {
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.constData());
   argv.push_back(nullptr);
-  mpv_command_async(handle_, 0, argv.data());
+  Mpv()->command_async(handle_, 0, argv.data());
 }
 
 void MpvCore::setRenderReady() {
@@ -158,7 +164,7 @@ void MpvCore::loadFile(const QString& name) {
 void MpvCore::setPaused(bool paused) {
   if (!handle_) return;
   int flag = paused ? 1 : 0;
-  mpv_set_property_async(handle_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  Mpv()->set_property_async(handle_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvCore::stop() {
@@ -182,19 +188,19 @@ void MpvCore::seekMs(qint64 ms) {
 void MpvCore::setLinearVolume(int v) {
   if (!handle_) return;
   double volume = MpvVolumeFromLinear(v);
-  mpv_set_property_async(handle_, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+  Mpv()->set_property_async(handle_, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
 }
 
 void MpvCore::setDigitalZoom(int z) {
   if (!handle_) return;
   double zoom = VideoZoomFromDigitalZoom(z);
-  mpv_set_property_async(handle_, 0, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
+  Mpv()->set_property_async(handle_, 0, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
 }
 
 void MpvCore::setPropertyString(const QByteArray& name, const QByteArray& value) {
   if (!handle_) return;
   const char* data = value.constData();
-  mpv_set_property_async(handle_, 0, name.constData(), MPV_FORMAT_STRING, &data);
+  Mpv()->set_property_async(handle_, 0, name.constData(), MPV_FORMAT_STRING, &data);
 }
 
 void MpvCore::setReportsEnabled(bool enabled) {
@@ -230,7 +236,7 @@ QImage MpvCore::captureFrame() {
   if (!handle_ || !fileLoaded_) return {};
   const char* args[] = {"screenshot-raw", "video", nullptr};
   mpv_node result;
-  if (mpv_command_ret(handle_, args, &result) < 0) return {};
+  if (Mpv()->command_ret(handle_, args, &result) < 0) return {};
   QImage image;
   if (result.format == MPV_FORMAT_NODE_MAP) {
     int64_t w = 0, h = 0, stride = 0;
@@ -253,7 +259,7 @@ QImage MpvCore::captureFrame() {
                   .copy();
     }
   }
-  mpv_free_node_contents(&result);
+  Mpv()->free_node_contents(&result);
   return image;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Keyring.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -27,8 +28,45 @@ const SecretSchema* schema() {
   return &s;
 }
 
+// libsecret (with GIO under it) is loaded on the first keyring call rather than linked: most
+// starts never ask the keyring, and its libraries slowed every start.
+struct SecretApi {
+  decltype(&::secret_password_lookup_sync) lookup = nullptr;
+  decltype(&::secret_password_store_sync) store = nullptr;
+  decltype(&::secret_password_free) free = nullptr;
+  decltype(&::g_cancellable_new) cancellableNew = nullptr;
+  decltype(&::g_cancellable_cancel) cancel = nullptr;
+  decltype(&::g_object_unref) unref = nullptr;
+  decltype(&::g_error_free) errorFree = nullptr;
+};
+
+template <typename F>
+bool resolve(void* lib, const char* name, F* out) {
+  *out = reinterpret_cast<F>(dlsym(lib, name));
+  return *out != nullptr;
+}
+
+const SecretApi* secretApi() {
+  static const SecretApi* const api = []() -> const SecretApi* {
+    void* lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static SecretApi a;
+    const bool all = resolve(lib, "secret_password_lookup_sync", &a.lookup) &&
+                     resolve(lib, "secret_password_store_sync", &a.store) &&
+                     resolve(lib, "secret_password_free", &a.free) &&
+                     resolve(lib, "g_cancellable_new", &a.cancellableNew) &&
+                     resolve(lib, "g_cancellable_cancel", &a.cancel) &&
+                     resolve(lib, "g_object_unref", &a.unref) &&
+                     resolve(lib, "g_error_free", &a.errorFree);
+    return all ? &a : nullptr;
+  }();
+  return api;
+}
+
 // Without a session bus there is no keyring; asking would only wait for a time-out.
-bool keyringReachable() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
+bool keyringReachable() {
+  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && secretApi();
+}
 
 // A keyring call in a thread of its own, waited for at most kKeyringWait: a locked keyring's
 // unlock prompt or a bus that never answers must not hold up the window. A call still running
@@ -39,8 +77,8 @@ struct Call {
   bool done = false;
   bool ok = false;
   QString value;
-  GCancellable* cancellable = g_cancellable_new();
-  ~Call() { g_object_unref(cancellable); }
+  GCancellable* cancellable = secretApi()->cancellableNew();
+  ~Call() { secretApi()->unref(cancellable); }
 };
 
 template <typename Work>
@@ -57,7 +95,7 @@ bool bounded(Work work, QString* value) {
   }).detach();
   std::unique_lock lock(call->mutex);
   if (!call->ended.wait_for(lock, kKeyringWait, [&] { return call->done; })) {
-    g_cancellable_cancel(call->cancellable);
+    secretApi()->cancel(call->cancellable);
     return false;
   }
   if (value) *value = call->value;
@@ -69,15 +107,15 @@ bool bounded(Work work, QString* value) {
 QString KeyringLookup(bool* answered) {
   const auto lookup = [](GCancellable* cancellable, QString* out) {
     GError* error = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), cancellable, &error, "purpose",
-                                               "reelkeep-settings", nullptr);
+    gchar* value =
+        secretApi()->lookup(schema(), cancellable, &error, "purpose", "reelkeep-settings", nullptr);
     if (error) {
-      g_error_free(error);
+      secretApi()->errorFree(error);
       return false;
     }
     if (value) {
       *out = QString::fromUtf8(value);
-      secret_password_free(value);
+      secretApi()->free(value);
     }
     return true;
   };
@@ -93,10 +131,10 @@ bool KeyringStore(const QString& value) {
   return bounded(
       [text](GCancellable* cancellable, QString*) {
         GError* error = nullptr;
-        const bool ok = secret_password_store_sync(
-            schema(), SECRET_COLLECTION_DEFAULT, "Reelkeep settings key", text.constData(),
-            cancellable, &error, "purpose", "reelkeep-settings", nullptr);
-        if (error) g_error_free(error);
+        const bool ok = secretApi()->store(schema(), SECRET_COLLECTION_DEFAULT,
+                                           "Reelkeep settings key", text.constData(), cancellable,
+                                           &error, "purpose", "reelkeep-settings", nullptr);
+        if (error) secretApi()->errorFree(error);
         return ok;
       },
       nullptr);

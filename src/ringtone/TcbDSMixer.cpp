@@ -1,9 +1,9 @@
 #include "ringtone/TcbDSMixer.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
+#include <cstring>
 
+#include "ringtone/SdlAudio.h"
 #include "ringtone/TcbDSMixerChannel.h"
 
 namespace ringtone {
@@ -12,9 +12,9 @@ TcbDSMixer::TcbDSMixer() = default;
 
 TcbDSMixer::~TcbDSMixer() {
   for (TcbDSMixerChannel* c : std::vector<TcbDSMixerChannel*>(channels_)) c->detach();
-  if (device_) SDL_CloseAudioDevice(device_);
-  if (directInit_) SDL_AudioQuit();
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_) Sdl()->CloseAudioDevice(device_);
+  if (directInit_) Sdl()->AudioQuit();
+  if (subsystem_) Sdl()->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool TcbDSMixer::Open() {
@@ -27,22 +27,26 @@ bool TcbDSMixer::Open() {
   want.samples = 2048;
   want.callback = &TcbDSMixer::callback;
   want.userdata = this;
-  if (!subsystem_ && !directInit_) subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (subsystem_) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_, 0);
+  if (!Sdl()) {
+    deviceError_ = QStringLiteral("The SDL2 library cannot be loaded");
+    return false;
+  }
+  if (!subsystem_ && !directInit_) subsystem_ = Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (subsystem_) device_ = Sdl()->OpenAudioDevice(nullptr, 0, &want, &obtained_, 0);
   if (!device_) {
-    deviceError_ = QString::fromUtf8(SDL_GetError());
+    deviceError_ = QString::fromUtf8(Sdl()->GetError());
     if (deviceError_.isEmpty()) deviceError_ = QStringLiteral("No sound device");
     // Keep the program running: the preview plays into the silent driver.
-    if (subsystem_) SDL_AudioQuit();
-    directInit_ = SDL_AudioInit("dummy") == 0;
-    if (directInit_) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_, 0);
+    if (subsystem_) Sdl()->AudioQuit();
+    directInit_ = Sdl()->AudioInit("dummy") == 0;
+    if (directInit_) device_ = Sdl()->OpenAudioDevice(nullptr, 0, &want, &obtained_, 0);
   }
   if (!device_) return false;
   // What the device took is what we play: the properties follow it.
   Frequency = obtained_.freq;
   Stereo = obtained_.channels >= 2;
   BitsPerSample = SDL_AUDIO_BITSIZE(obtained_.format) == 8 ? bs8Bit : bs16Bit;
-  SDL_PauseAudioDevice(device_, 0);
+  Sdl()->PauseAudioDevice(device_, 0);
   return true;
 }
 
@@ -61,17 +65,17 @@ void TcbDSMixer::remove(TcbDSMixerChannel* channel) {
 }
 
 void TcbDSMixer::lockDevice() {
-  if (device_) SDL_LockAudioDevice(device_);
+  if (device_) Sdl()->LockAudioDevice(device_);
 }
 
 void TcbDSMixer::unlockDevice() {
-  if (device_) SDL_UnlockAudioDevice(device_);
+  if (device_) Sdl()->UnlockAudioDevice(device_);
 }
 
 void TcbDSMixer::callback(void* self, Uint8* stream, int len) {
   auto* mixer = static_cast<TcbDSMixer*>(self);
   const SDL_AudioSpec& spec = mixer->obtained_;
-  SDL_memset(stream, spec.silence, size_t(len));
+  std::memset(stream, spec.silence, size_t(len));
   if (spec.format != AUDIO_S16SYS || spec.channels != 2) return;  // we ask for exactly this
   auto* out = reinterpret_cast<Sint16*>(stream);
   const int frames = len / 4;

@@ -1,11 +1,10 @@
 #include "ringtone/TcbDSMixerChannel.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "ringtone/SdlAudio.h"
 #include "ringtone/TcbDSMixer.h"
 
 namespace ringtone {
@@ -24,7 +23,7 @@ TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer& mixer) : mixer_(&mixer) { mixer
 
 TcbDSMixerChannel::~TcbDSMixerChannel() {
   if (mixer_) mixer_->remove(this);
-  if (stream_) SDL_FreeAudioStream(stream_);
+  if (stream_) Sdl()->FreeAudioStream(stream_);
 }
 
 void TcbDSMixerChannel::detach() {
@@ -37,7 +36,7 @@ QString TcbDSMixerChannel::Open(const QString& path) {
   playing_ = false;
   prepared_ = false;
   if (stream_) {
-    SDL_FreeAudioStream(stream_);
+    Sdl()->FreeAudioStream(stream_);
     stream_ = nullptr;
   }
   if (!reader_.Open(path) || reader_.dataSize() == 0 || reader_.LengthMs() == 0)
@@ -78,7 +77,7 @@ void TcbDSMixerChannel::resetOutput() {
   ended_ = false;
   readAt_ = filled_ = 0;
   consumed_ = 0;
-  if (stream_) SDL_AudioStreamClear(stream_);
+  if (stream_) Sdl()->AudioStreamClear(stream_);
 }
 
 void TcbDSMixerChannel::refill() {
@@ -102,8 +101,8 @@ bool TcbDSMixerChannel::Prepare() {
   const WavFormat& f = reader_.format();
   if (!stream_) {
     const SDL_AudioSpec& dev = mixer_->obtained();
-    stream_ = SDL_NewAudioStream(f.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, Uint8(f.channels),
-                                 f.sampleRate, AUDIO_S16SYS, 2, dev.freq);
+    stream_ = Sdl()->NewAudioStream(f.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB,
+                                    Uint8(f.channels), f.sampleRate, AUDIO_S16SYS, 2, dev.freq);
     if (!stream_) return false;
   }
   ring_.assign(size_t(fillBytesMs(kRingMs)), 0);
@@ -159,16 +158,16 @@ int TcbDSMixerChannel::render(Sint16* out, int frames) {
   if (!guard.owns_lock() || !stream_) return 0;
   const int wanted = frames * 4;
   // Hand the device's converter as much of the ring as this buffer needs.
-  while (SDL_AudioStreamAvailable(stream_) < wanted && filled_ > 0) {
+  while (Sdl()->AudioStreamAvailable(stream_) < wanted && filled_ > 0) {
     const size_t piece = std::min({filled_, ring_.size() - readAt_, size_t(wanted)});
-    SDL_AudioStreamPut(stream_, ring_.data() + readAt_, int(piece));
+    Sdl()->AudioStreamPut(stream_, ring_.data() + readAt_, int(piece));
     readAt_ = (readAt_ + piece) % ring_.size();
     filled_ -= piece;
     consumed_ += qint64(piece);
     if (filled_ < ring_.size() / 2) refill();
   }
-  if (ended_ && filled_ == 0) SDL_AudioStreamFlush(stream_);
-  const int got = std::max(0, SDL_AudioStreamGet(stream_, out, wanted)) / 4;
+  if (ended_ && filled_ == 0) Sdl()->AudioStreamFlush(stream_);
+  const int got = std::max(0, Sdl()->AudioStreamGet(stream_, out, wanted)) / 4;
   const int volume = volume_;
   if (volume != 0) {
     const double gain = std::pow(10.0, volume / 2000.0);
@@ -176,7 +175,7 @@ int TcbDSMixerChannel::render(Sint16* out, int frames) {
       out[i] = Sint16(std::clamp(std::lround(out[i] * gain), -32768L, 32767L));
   }
   // Past the range's end the channel stops itself.
-  if (ended_ && filled_ == 0 && SDL_AudioStreamAvailable(stream_) == 0) playing_ = false;
+  if (ended_ && filled_ == 0 && Sdl()->AudioStreamAvailable(stream_) == 0) playing_ = false;
   return got;
 }
 

@@ -244,12 +244,13 @@ void TForm1::buildPanels(const ControllerFactory& factory) {
   busyNotice_->hide();
 
   styleChildren();  // before the panels measure their texts
+  // Every controller exists from the start (the preview's buttons and the reset steps reach
+  // them); a panel's widgets are built when it first comes to the front or something asks for
+  // its controller, so the start builds only the panel in front.
   for (const auto& l : layout) {
     if (!factory) break;
-    std::unique_ptr<PanelController> c = factory(l.mode, *this);
-    if (!c) continue;
-    c->populate(panels_[l.mode].first, panels_[l.mode].second);
-    controllers_[l.mode] = std::move(c);
+    if (std::unique_ptr<PanelController> c = factory(l.mode, *this))
+      controllers_[l.mode] = std::move(c);
   }
   // The web panel's controller is the one asked for no mode: no panel mode is active while a
   // web page is shown.
@@ -365,10 +366,17 @@ void TForm1::dropEvent(QDropEvent* e) {
   if (PanelController* c = controller(Mode::Convert)) c->filesDropped(paths);
 }
 
-PanelController* TForm1::controller(Mode mode) const {
+PanelController* TForm1::controller(Mode mode) {
   auto it = controllers_.find(mode);
-  return it == controllers_.end() ? nullptr : it->second.get();
+  if (it == controllers_.end()) return nullptr;
+  if (mode != Mode::None && built_.insert(mode).second) {
+    const auto& [box, options] = panels_.at(mode);
+    it->second->populate(box, options);
+  }
+  return it->second.get();
 }
+
+bool TForm1::panelBuilt(Mode mode) const { return mode == Mode::None || built_.count(mode) > 0; }
 
 void TForm1::workFinished(const QString& summary, const QString& body, const QString& path) {
   // The user who is looking at the window needs no notice.
@@ -477,6 +485,7 @@ void TForm1::HideWebPanel() { webPanel_->hide(); }
 void TForm1::BringToFront(Mode mode) {
   auto it = panels_.find(mode);
   if (it == panels_.end()) return;
+  controller(mode);  // builds the panel the first time
   for (auto& [m, p] : panels_) {
     p.first->setVisible(m == mode);
     p.second->setVisible(m == mode);

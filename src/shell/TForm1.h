@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "shell/MessageBoxes.h"
 #include "shell/ModeSwitcher.h"
@@ -60,7 +61,11 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   bool handOff(Mode target, const QString& path) override;
   void workFinished(const QString& summary, const QString& body, const QString& path) override;
 
-  PanelController* controller(Mode mode) const;
+  // The controller of a panel (Mode::None: the web panel's), its widgets built first if this
+  // is the first time anything needs them.
+  PanelController* controller(Mode mode);
+  // Whether a panel's widgets have been built (they are, once it was in front).
+  bool panelBuilt(Mode mode) const;
   PreviewPanel* previewPanel() const { return preview_; }
   QWidget* webPanel() const { return webPanel_; }
   static constexpr const char* kCaption = kProgramCaption;
@@ -120,6 +125,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   std::map<Mode, std::unique_ptr<PanelController>> controllers_;
   platform::Notifications* notifications_ = nullptr;       // made at the first notice
   std::map<Mode, std::pair<QGroupBox*, QFrame*>> panels_;  // group box and options panel
+  std::set<Mode> built_;  // panels whose controllers have populated them
   PreviewPanel* preview_ = nullptr;
   QWidget* webPanel_ = nullptr;
   WebLinks* webLinks_ = nullptr;   // the web panel's controller, when there is one

@@ -4,8 +4,28 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+// Qt's own setter of the context every shared OpenGL context shares with (exported by Qt GUI;
+// Qt makes it itself when Qt::AA_ShareOpenGLContexts is set before the application object).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace web {
+
+namespace {
+// The browser engine shares OpenGL contexts with the window. The shared context is made the
+// first time the engine is loaded, not at every start of the program, where it delayed the
+// window by about 100 ms though most sessions never open a page.
+void ensureGlobalShareContext() {
+  if (QOpenGLContext::globalShareContext()) return;
+  auto* context = new QOpenGLContext(QCoreApplication::instance());
+  if (!context->create()) {
+    delete context;
+    return;  // the engine then draws without sharing
+  }
+  qt_gl_set_global_share_context(context);
+}
+}  // namespace
 
 QStringList EngineModuleCandidates() {
   const QString configured = qEnvironmentVariable("RK_BROWSER_MODULE");
@@ -20,6 +40,7 @@ std::unique_ptr<EngineView> MakeEngineView(QWidget* parent, const EngineSetup& s
   static CreateEngineViewFunction create = nullptr;
   static QString loadError;
   if (!create && loadError.isEmpty()) {
+    ensureGlobalShareContext();
     QStringList tried;
     for (const QString& path : EngineModuleCandidates()) {
       if (!QFileInfo::exists(path)) {

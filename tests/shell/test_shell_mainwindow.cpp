@@ -191,6 +191,34 @@ class TestMainWindow : public QObject {
     QCOMPARE(child(w.get(), "EzRgnBtn18")->toolTip(), QString("Select output folder"));
   }
 
+  // Only the panel in front is built at start; another is built when it first comes to the
+  // front, or when something asks for its controller (a hand-off from another panel).
+  void panelsAreBuiltWhenFirstNeeded() {
+    auto w = makeWindow();
+    auto populated = [&](Mode m) {
+      auto* c = dynamic_cast<FakeController*>(w->controller(m));
+      return c && c->populated;
+    };
+    QVERIFY(w->panelBuilt(Mode::Download));
+    for (Mode m : {Mode::Convert, Mode::Ringtone, Mode::Edit}) QVERIFY(!w->panelBuilt(m));
+    QVERIFY(!w->findChild<QTreeWidget*>("ListViewEx1"));
+
+    click(w.get(), "EzRgnBtn8");
+    QVERIFY(w->panelBuilt(Mode::Convert));
+    QVERIFY(w->findChild<QTreeWidget*>("ListViewEx1"));
+    QVERIFY(!w->panelBuilt(Mode::Ringtone));
+
+    QVERIFY(populated(Mode::Ringtone));  // asked for while Convert is in front
+    QVERIFY(w->panelBuilt(Mode::Ringtone));
+    QCOMPARE(w->state().ActiveMode, Mode::Convert);
+    QVERIFY(child<QGroupBox>(w.get(), "GroupBox4")->isHidden());
+    QVERIFY(!w->panelBuilt(Mode::Edit));
+
+    // The reset steps and the exit reach every panel, built or not.
+    click(w.get(), "EzRgnBtn4");
+    QCOMPARE(log, (QStringList{"cleanup1", "cleanup2", "cleanup3", "cleanup4"}));
+  }
+
   void storedSettingsAreRead() {
     QDir().mkpath(QFileInfo(ini()).absolutePath());
     QFile f(ini());

@@ -3,7 +3,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <clocale>
+#include <cstdio>
+#include <memory>
 
+#include "media/MediaView.h"
+#include "media/MpvApi.h"
 #include "player/startup/DataFolder.h"
 #include "player/startup/SingleInstance.h"
 #include "player/window/PlayerProgram.h"
@@ -21,11 +25,29 @@ QStringList absoluteParameters(const QStringList& args) {
   }
   return out;
 }
+
+// For the start-up benchmark: "rkplayer: first frame" on standard output once the first picture
+// of the file is on the screen.
+void ReportFirstFrame(media::MediaView* view) {
+  struct Progress {
+    bool restarted = false;
+    bool printed = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  QObject::connect(view->core(), &media::MpvCore::playbackRestarted, view,
+                   [progress] { progress->restarted = true; });
+  QObject::connect(view, &media::MediaView::frameDrawn, view, [progress] {
+    if (!progress->restarted || progress->printed) return;
+    progress->printed = true;
+    std::puts("rkplayer: first frame");
+    std::fflush(stdout);
+  });
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The video view shares its OpenGL context; mpv needs the C numeric locale.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // mpv needs the C numeric locale. The video view's OpenGL context is shared with none: a
+  // shared context would be one more made before the first picture.
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   player::SetUpApplication();
@@ -41,9 +63,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // This process plays: libmpv loads on a thread of its own while the window is set up (not
+  // earlier: the loader would keep the application object waiting for its plugins).
+  media::PreloadMpv();
   player::PlayerProgram program(params, startup::DataFolder());
   instance.SetOnParameter(startup::kPlayerWindowClass,
                           [&program](const QString& p) { program.window().HandleParameter(p); });
+  if (qEnvironmentVariableIsSet("RK_REPORT_FIRST_FRAME"))
+    ReportFirstFrame(program.window().videoWindow());
   program.show();
   return app.exec();
 }

@@ -1,7 +1,5 @@
 // The player window driving a real mpv core (no video or audio output) on small clips:
 // load, pause, stop, seeking, the end-of-file rules, volume and mute, deferred loads and keys.
-#include <mpv/client.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -9,6 +7,7 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
+#include "media/MpvApi.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/window/PlayerTexts.h"
 #include "player/window/PlayerWidgets.h"
@@ -23,7 +22,7 @@ using player::TfrmPlova;
 namespace {
 double mpvDouble(TfrmPlova& w, const char* name) {
   double value = -1;
-  mpv_get_property(w.videoWindow()->core()->handle(), name, MPV_FORMAT_DOUBLE, &value);
+  media::Mpv()->get_property(w.videoWindow()->core()->handle(), name, MPV_FORMAT_DOUBLE, &value);
   return value;
 }
 }  // namespace
