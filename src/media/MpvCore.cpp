@@ -226,8 +226,8 @@ QSize MpvCore::storedVideoSize() const {
   if (!handle_ || !fileLoaded_) return {};
   // "width"/"height" are the decoded picture's own; "dwidth"/"dheight" the displayed one.
   int64_t w = 0, h = 0;
-  if (mpv_get_property(handle_, "width", MPV_FORMAT_INT64, &w) < 0 ||
-      mpv_get_property(handle_, "height", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
+  if (Mpv()->get_property(handle_, "width", MPV_FORMAT_INT64, &w) < 0 ||
+      Mpv()->get_property(handle_, "height", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
     return {};
   return QSize(int(w), int(h));
 }
