@@ -1,5 +1,7 @@
 #include "download/DownloadListModel.h"
 
+#include "shell/TextFormats.h"
+
 namespace download {
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
@@ -21,7 +23,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
       if (progressCell && e.ProgressBarShown) return e.ProgressText;
       return progressCell ? e.SubItem : e.Caption;
     case Qt::ToolTipRole:
-      return progressCell ? e.MediaAddress : e.Caption;
+      return shell::PlainToolTip(progressCell ? e.MediaAddress : e.Caption);
     case ProgressShownRole:
       return progressCell && e.ProgressBarShown;
     case ProgressMaximumRole:

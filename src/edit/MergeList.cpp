@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QHeaderView>
 
+#include "shell/TextFormats.h"
+
 namespace edit {
 
 void MoveBefore(QStringList& items, int dragged, int target) {
@@ -36,7 +38,7 @@ QStringList MergeList::paths() const {
 
 void MergeList::addItem(const QString& path) {
   auto* item = new QTreeWidgetItem(this, {path});
-  item->setToolTip(0, path);
+  item->setToolTip(0, shell::PlainToolTip(path));
   // Entries are moved only by the list's own drop rule, never nested into another.
   item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
 }

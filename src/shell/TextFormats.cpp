@@ -52,4 +52,10 @@ QString MinutesText(int seconds) {
       .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
+QString PlainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+         QStringLiteral("</p>");
+}
+
 }  // namespace shell

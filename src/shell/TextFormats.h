@@ -24,4 +24,9 @@ QString TenthsText(int tenths);
 // "01:40".
 QString MinutesText(int seconds);
 
+// A tool tip that shows `text` as it is: Qt reads a tool tip that looks like markup as rich
+// text, so outside text (a title, a file name, an address) is escaped inside a paragraph that
+// keeps its spaces.
+QString PlainToolTip(const QString& text);
+
 }  // namespace shell

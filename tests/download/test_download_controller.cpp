@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 #include "download/DownloadController.h"
@@ -146,10 +147,18 @@ void TestDownloadController::populateBuildsThePanel() {
   for (QWidget* w : p.optionsPanel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     QVERIFY2(!w->geometry().intersects(button), qPrintable(w->metaObject()->className()));
 
-  // The Progress cell shows the media address as its tool tip.
+  // The Progress cell shows the media address as its tool tip, the name cell the file name;
+  // both as the text they are, also when it looks like markup.
   p.queue().Append("a.mp4", "http://media.example/a");
-  QCOMPARE(list->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
-           QString("http://media.example/a"));
+  p.queue().Append("<i>y.avi", "http://media.example/a<img src=x>");
+  const auto shownTip = [&](int row, int column) {
+    QTextDocument shown;
+    shown.setHtml(list->model()->index(row, column).data(Qt::ToolTipRole).toString());
+    return shown.toPlainText();
+  };
+  QCOMPARE(shownTip(0, 1), QString("http://media.example/a"));
+  QCOMPARE(shownTip(1, 0), QString("<i>y.avi"));
+  QCOMPARE(shownTip(1, 1), QString("http://media.example/a<img src=x>"));
 }
 
 void TestDownloadController::helpParagraphsFitTheFrame_data() {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTextDocument>
 
 #include "convert/ToolRunner.h"
 #include "edit/CropPreview.h"
@@ -508,17 +509,21 @@ class TestEditPanel : public QObject {
     QCOMPARE(list->headerItem()->text(0), QString("FileName"));
     QVERIFY(!list->isHeaderHidden());
     QVERIFY(list->header()->isVisible() && list->header()->height() > 0);
-    QStringList answers{"/m/a.avi", "/m/b.mp4", "/m/c.mov"};
+    QStringList answers{"/m/a.avi", "/m/b.mp4", "/m/<i>c.mov"};
     p.c.setMergeFileChooser([&] { return answers.takeFirst(); });
     p.c.AddFile1Click();
     p.c.AddFile1Click();
     p.c.AddFile1Click();
-    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/a.avi", "/m/b.mp4", "/m/c.mov"}));
+    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/a.avi", "/m/b.mp4", "/m/<i>c.mov"}));
+    // A name that looks like markup is its own tool tip as plain text.
+    QTextDocument tip;
+    tip.setHtml(list->topLevelItem(2)->toolTip(0));
+    QCOMPARE(tip.toPlainText(), QString("/m/<i>c.mov"));
     list->ListView2DragDrop(2, 0);
-    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/c.mov", "/m/a.avi", "/m/b.mp4"}));
+    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/<i>c.mov", "/m/a.avi", "/m/b.mp4"}));
     list->setCurrentRow(1);
     p.c.RemoveFile1Click();
-    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/c.mov", "/m/b.mp4"}));
+    QCOMPARE(p.c.mergeFiles(), (QStringList{"/m/<i>c.mov", "/m/b.mp4"}));
     p.c.setOperation(Operation::Crop);
     QVERIFY(list->isHidden());
   }
