@@ -119,7 +119,10 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
     const DownloadListModel& model = queue_->model();
     if (menuRow_ < 0 || menuRow_ >= model.count() || !model.entry(menuRow_).complete())
       return QString();
-    const QFileInfo file(host_.workspace().OutputFolder + model.entry(menuRow_).Caption);
+    // The file stays where it was saved, also after the output folder changed.
+    const DownloadEntry& e = model.entry(menuRow_);
+    const QFileInfo file(e.Target.isEmpty() ? host_.workspace().OutputFolder + e.Caption
+                                            : e.Target);
     return file.isFile() ? file.absoluteFilePath() : QString();
   });
 

@@ -136,6 +136,25 @@ class TestAppHandOff : public QObject {
     QVERIFY(!action(menu, "HandOffConvert")->isVisible());
   }
 
+  // An entry saved into an earlier output folder still hands on its own file.
+  void entrySavedBeforeTheFolderChanged() {
+    const QString earlier = QDir::tempPath() + "/earlier-output";
+    QVERIFY(QDir().mkpath(earlier));
+    const QString saved = rktest::makeClip(earlier, "older.mp4", 1, "320x240");
+    QVERIFY(!saved.isEmpty());
+    download::DownloadListModel& model = downloads()->queue().model();
+    model.append("older.mp4", "http://127.0.0.1:9/older.mp4");
+    const int row = model.count() - 1;
+    model.state(row).Target = saved;
+    model.setComplete(row);
+    QMenu* menu = downloadMenuOn(row);
+    QVERIFY(action(menu, "HandOffShowInFolder")->isVisible());
+    foldersOpened_.clear();
+    action(menu, "HandOffShowInFolder")->trigger();
+    QCOMPARE(foldersOpened_, QStringList{QFileInfo(saved).absolutePath()});
+    model.remove(row);
+  }
+
   void playAndShowInFolder() {
     QFile::remove(playedLog_);
     QMenu* menu = downloadMenuOn(0);
