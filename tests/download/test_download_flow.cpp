@@ -25,11 +25,6 @@ QByteArray bodyOf(int size, char seed) {
   return b;
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The window state, queue and flow of one Download panel, with hand-ticked timers.
 struct Rig {
   explicit Rig(QString out) : outDir(std::move(out)) { transfer.setTimers(rktest::ManualTimers()); }
@@ -251,13 +246,13 @@ void TestDownloadFlow::overwriteQuestion() {
            QStringList{"File with name My clip.mp4 already exists! Overwrite?"});
   if (!answer) {
     QCOMPARE(rig.queue.model().count(), 0);
-    QCOMPARE(readFile(out_ + "My clip.mp4"),
+    QCOMPARE(rktest::readFile(out_ + "My clip.mp4"),
              QByteArray("old contents that are longer than the new ones"));
     return;
   }
   QCOMPARE(rig.queue.model().count(), 1);
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
-  QCOMPARE(readFile(out_ + "My clip.mp4"), QByteArray("new"));
+  QCOMPARE(rktest::readFile(out_ + "My clip.mp4"), QByteArray("new"));
 }
 
 void TestDownloadFlow::goQueuesAndTransfers() {
@@ -283,7 +278,7 @@ void TestDownloadFlow::goQueuesAndTransfers() {
   QVERIFY(!rig.entry(0).ProgressBarShown);
   QVERIFY(!rig.state.DownloadBusy);
   QCOMPARE(announced, qint64(body.size()));
-  QCOMPARE(readFile(out_ + "He said yes.mp4"), body);
+  QCOMPARE(rktest::readFile(out_ + "He said yes.mp4"), body);
   QVERIFY(!manual(rig.queue.Timer10()).isActive());  // nothing waits
   // The cancel notice must not appear after the transfer it belongs to.
   QVERIFY(!manual(rig.queue.Timer11()).isActive());
@@ -304,7 +299,7 @@ void TestDownloadFlow::threeEntriesInOrderWithPause() {
   rig.queue.StartNext();
   for (int i = 0; i < 3; ++i) {
     QTRY_VERIFY_WITH_TIMEOUT(rig.complete(i), kWait);
-    QCOMPARE(readFile(out_ + QString("clip %1.mp4").arg(i)), bodies[i]);
+    QCOMPARE(rktest::readFile(out_ + QString("clip %1.mp4").arg(i)), bodies[i]);
     QCOMPARE(media_server_->requests().size(), i + 1);
     QCOMPARE(media_server_->requests().at(i).target, "/v" + QByteArray::number(i));
     QVERIFY(!rig.state.DownloadBusy);  // the pause: nothing runs
@@ -380,7 +375,7 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   QCOMPARE(rig.flow.Go(""), QString());
   QVERIFY(rig.state.DownloadBusy);
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
-  QCOMPARE(readFile(out_ + "slow.mp4"), body);
+  QCOMPARE(rktest::readFile(out_ + "slow.mp4"), body);
   QVERIFY(rig.prompts.messages.isEmpty());
   media_server_->dropStalled();
 }
@@ -531,7 +526,7 @@ void TestDownloadFlow::redirectIsFollowed() {
   rig.queue.Append("moved.mp4", media_server_->base() + "short-link");
   rig.queue.StartNext();
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
-  QCOMPARE(readFile(out_ + "moved.mp4"), bodyOf(7000, 'd'));
+  QCOMPARE(rktest::readFile(out_ + "moved.mp4"), bodyOf(7000, 'd'));
   QCOMPARE(media_server_->requests().size(), 2);
 }
 
@@ -618,7 +613,7 @@ void TestDownloadFlow::failedEntryDoesNotBlockQueue() {
   QCOMPARE(rig.flow.Go(page), QString());
   QCOMPARE(rig.queue.model().count(), 3);
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(2), kWait);
-  QCOMPARE(readFile(out_ + "New clip.mp4"), bodyOf(3000, 'w'));
+  QCOMPARE(rktest::readFile(out_ + "New clip.mp4"), bodyOf(3000, 'w'));
   QCOMPARE(rig.prompts.messages.size(), 1);
   QCOMPARE(rig.entry(0).SubItem, QString("Download Failed"));
 
@@ -634,7 +629,7 @@ void TestDownloadFlow::failedEntryDoesNotBlockQueue() {
   media_["/expired"] = HttpResponse{200, bodyOf(2000, 'e')};
   rig.flow.Go("");
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
-  QCOMPARE(readFile(out_ + "expired.mp4"), bodyOf(2000, 'e'));
+  QCOMPARE(rktest::readFile(out_ + "expired.mp4"), bodyOf(2000, 'e'));
   QCOMPARE(rig.prompts.messages.size(), 2);
   int expiredRequests = 0;
   for (const HttpRequest& r : media_server_->requests())
@@ -671,7 +666,7 @@ void TestDownloadFlow::failureLeavesSameNamedFile() {
   runOutTries(rig);
   QVERIFY(rig.entry(1).Failed);
   QCOMPARE(rig.prompts.messages.size(), 1);
-  QCOMPARE(readFile(out_ + "same.mp4"), first);
+  QCOMPARE(rktest::readFile(out_ + "same.mp4"), first);
   media_server_->dropStalled();
 }
 
@@ -707,8 +702,8 @@ void TestDownloadFlow::fileNameFromTitle() {
   QCOMPARE(rig.entry(0).Caption, fileName);
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
   QVERIFY(rig.prompts.messages.isEmpty());
-  QCOMPARE(readFile(out_ + fileName), bodyOf(5000, 't'));
-  if (fileName != "Band Song.mp4") QCOMPARE(readFile(out_ + "Band Song.mp4"), bystander);
+  QCOMPARE(rktest::readFile(out_ + fileName), bodyOf(5000, 't'));
+  if (fileName != "Band Song.mp4") QCOMPARE(rktest::readFile(out_ + "Band Song.mp4"), bystander);
 }
 
 void TestDownloadFlow::replySizeLimit_data() {

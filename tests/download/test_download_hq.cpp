@@ -24,13 +24,8 @@ namespace {
 
 constexpr int kWait = 30000;
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList linesOf(const QString& path) {
-  QStringList lines = QString::fromUtf8(readFile(path)).split('\n');
+  QStringList lines = QString::fromUtf8(rktest::readFile(path)).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }
@@ -138,8 +133,8 @@ void TestDownloadHq::standInExtractor(const QByteArray& json) {
 }
 
 void TestDownloadHq::twoStreamsJoined() {
-  const QByteArray picture = readFile(clips_ + "/picture.mp4");
-  const QByteArray sound = readFile(clips_ + "/sound.m4a");
+  const QByteArray picture = rktest::readFile(clips_ + "/picture.mp4");
+  const QByteArray sound = rktest::readFile(clips_ + "/sound.m4a");
   answers_["/v.mp4"] = HttpResponse{200, picture};
   answers_["/a.m4a"] = HttpResponse{200, sound};
   standInExtractor(R"({"title":"Band - Song: Live!","requested_formats":[)"
@@ -196,7 +191,7 @@ void TestDownloadHq::twoStreamsJoined() {
 }
 
 void TestDownloadHq::failedJoinLeavesNothing() {
-  answers_["/v.mp4"] = HttpResponse{200, readFile(clips_ + "/picture.mp4")};
+  answers_["/v.mp4"] = HttpResponse{200, rktest::readFile(clips_ + "/picture.mp4")};
   answers_["/a.m4a"] = HttpResponse{200, QByteArray(5000, 'x')};  // no sound at all
   standInExtractor(R"({"title":"Broken","requested_formats":[)"
                    R"({"url":"@v.mp4","vcodec":"avc1","acodec":"none"},)"
@@ -214,8 +209,8 @@ void TestDownloadHq::failedJoinLeavesNothing() {
 }
 
 void TestDownloadHq::cancelDuringSoundRemovesBothStreams() {
-  const QByteArray sound = readFile(clips_ + "/sound.m4a");
-  answers_["/v.mp4"] = HttpResponse{200, readFile(clips_ + "/picture.mp4")};
+  const QByteArray sound = rktest::readFile(clips_ + "/sound.m4a");
+  answers_["/v.mp4"] = HttpResponse{200, rktest::readFile(clips_ + "/picture.mp4")};
   HttpResponse slow{200, sound.left(1000)};
   slow.announcedLength = sound.size();
   slow.stall = true;
@@ -266,7 +261,7 @@ void TestDownloadHq::expiredAddress() {
   QCOMPARE(fetched, (QStringList{"/m1.mp4", "/m2.mp4"}));
   if (secondStatus == 200) {
     QVERIFY(rig.entry(0).complete());
-    QCOMPARE(readFile(out_ + "Expiring.mp4"), body);
+    QCOMPARE(rktest::readFile(out_ + "Expiring.mp4"), body);
     QVERIFY(rig.prompts.messages.isEmpty());
     QCOMPARE(rig.entry(0).MediaAddress, server_->base() + "m2.mp4");
   } else {

@@ -26,11 +26,6 @@ QByteArray page(const QByteArray& head, const QByteArray& body = {}) {
   return "<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A stand-in extractor: records its arguments one per line, then runs `body`.
 QString standIn(const QString& name, const QByteArray& body) {
   const QString argsFile = rktest::homeDir() + "/" + name + ".args";
@@ -40,7 +35,7 @@ QString standIn(const QString& name, const QByteArray& body) {
 }
 
 QStringList argumentsOf(const QString& name) {
-  const QByteArray text = readFile(rktest::homeDir() + "/" + name + ".args");
+  const QByteArray text = rktest::readFile(rktest::homeDir() + "/" + name + ".args");
   QStringList args = QString::fromUtf8(text).split('\n');
   if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
   return args;
@@ -438,7 +433,7 @@ void TestDownloadResolver::extractorHeadersReachTransfer() {
   QSignalSpy done(&transfer, &download::HttpGetFile::doneFile);
   transfer.start();
   QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWait);
-  QCOMPARE(readFile(target), body);
+  QCOMPARE(rktest::readFile(target), body);
   const HttpRequest& sent = server_->requests().last();
   QCOMPARE(sent.target, QByteArray("/v.mp4?sig=1"));
   QCOMPARE(sent.headers.value("user-agent"), QByteArray("StandIn/2.0"));  // replaces ours

@@ -27,11 +27,6 @@ QByteArray bodyOf(int size, char seed) {
   return b;
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct Rig {
   explicit Rig(QString out) : outDir(std::move(out)) { transfer.setTimers(rktest::ManualTimers()); }
   QString outDir;
@@ -113,7 +108,7 @@ void TestDownloadResume::dropsAtFortyAndEightyPercent() {
   rig.queue.StartNext();
   QVERIFY(rig.finish());
   QVERIFY(rig.complete(0));
-  QCOMPARE(readFile(out_ + "dropped.mp4"), body);
+  QCOMPARE(rktest::readFile(out_ + "dropped.mp4"), body);
   QVERIFY(!QFile::exists(partOf(out_ + "dropped.mp4")));
   QVERIFY(rig.prompts.messages.isEmpty());
   QCOMPARE(rig.delays, (QList<int>{1000, 2000}));
@@ -172,7 +167,7 @@ void TestDownloadResume::startsOver() {
   rig.queue.StartNext();
   QVERIFY(rig.finish());
   QVERIFY2(rig.complete(0), qPrintable(rig.prompts.messages.join('\n')));
-  QCOMPARE(readFile(out_ + "over.mp4"), secondBody ? changed : body);
+  QCOMPARE(rktest::readFile(out_ + "over.mp4"), secondBody ? changed : body);
   QCOMPARE(server_->requests().size(), requests);
   QVERIFY(server_->requests()[1].headers.contains("range"));
   // A new start asks for the whole file.
@@ -204,14 +199,14 @@ void TestDownloadResume::serverErrorsEndInFailureKeptForGo() {
   QCOMPARE(rig.prompts.messages.size(), 1);
   QVERIFY2(rig.prompts.messages[0].contains("status 503"), qPrintable(rig.prompts.messages[0]));
   QVERIFY(!QFile::exists(out_ + "busy.mp4"));
-  QCOMPARE(readFile(partOf(out_ + "busy.mp4")), body.left(cut));
+  QCOMPARE(rktest::readFile(partOf(out_ + "busy.mp4")), body.left(cut));
 
   down = false;
   QCOMPARE(flow.Go(""), QString());
   QVERIFY(rig.state.DownloadBusy);
   QVERIFY(rig.finish());
   QVERIFY(rig.complete(0));
-  QCOMPARE(readFile(out_ + "busy.mp4"), body);
+  QCOMPARE(rktest::readFile(out_ + "busy.mp4"), body);
   QVERIFY(!QFile::exists(partOf(out_ + "busy.mp4")));
   QCOMPARE(server_->requests().last().headers.value("range"),
            "bytes=" + QByteArray::number(cut) + "-");

@@ -12,14 +12,7 @@
 #include "shell/WorkspaceSetup.h"
 #include "support/RkTest.h"
 
-namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestHelpersCommand : public QObject {
   Q_OBJECT
@@ -84,7 +77,7 @@ void TestHelpersCommand::updateFromTerminal() {
       qPrintable(output));
   QCOMPARE(server.requested(), QStringList({"/extractor/SHA2-256SUMS",
                                             "/extractor/SHA2-256SUMS.sig", "/extractor/yt-dlp"}));
-  QCOMPARE(readFile(helpers::OwnExtractorPath()), old);
+  QCOMPARE(rktest::readFile(helpers::OwnExtractorPath()), old);
 }
 
 RK_TEST_MAIN(TestHelpersCommand)

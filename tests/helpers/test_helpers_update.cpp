@@ -21,11 +21,6 @@ constexpr int kWait = 30000;
 constexpr const char* kArchive = "deno-x86_64-unknown-linux-gnu.zip";
 constexpr const char* kGoodDeno = "deno 2.5.6 (stable, release, x86_64-unknown-linux-gnu)";
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeProgram(const QString& path, const QByteArray& content) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -68,7 +63,7 @@ class TestHelpersUpdate : public QObject {
 void TestHelpersUpdate::initTestCase() {
   release_ = std::make_unique<rktest::SigningKey>("release");
   other_ = std::make_unique<rktest::SigningKey>("other");
-  QVERIFY(!readFile(release_->publicKey()).isEmpty());
+  QVERIFY(!rktest::readFile(release_->publicKey()).isEmpty());
   oldExtractor_ = rktest::StandInExtractor("2024.01.05", argsFile());
 }
 
@@ -181,7 +176,7 @@ void TestHelpersUpdate::extractorUpdate() {
   QCOMPARE(outcome.Changed, installed);
   QCOMPARE(outcome.Cancelled, change == "cancel");
   QCOMPARE(leftovers(), QStringList());
-  QCOMPARE(readFile(helpers::OwnExtractorPath()), installed ? fresh : oldExtractor_);
+  QCOMPARE(rktest::readFile(helpers::OwnExtractorPath()), installed ? fresh : oldExtractor_);
   if (!installed) {
     QVERIFY(outcome.Message.endsWith("The installed helpers were left as they were."));
     QVERIFY(!QFile::exists(helpers::OwnRuntimePath()));
@@ -197,7 +192,7 @@ void TestHelpersUpdate::extractorUpdate() {
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                  QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
                  QFile::ReadOther | QFile::ExeOther);
-  QCOMPARE(readFile(helpers::OwnRuntimePath()), deno);
+  QCOMPARE(rktest::readFile(helpers::OwnRuntimePath()), deno);
   QCOMPARE(server.requested(),
            QStringList({"/extractor/SHA2-256SUMS", "/extractor/SHA2-256SUMS.sig",
                         "/extractor/yt-dlp", QString("/runtime/") + kArchive,
@@ -208,7 +203,8 @@ void TestHelpersUpdate::extractorUpdate() {
   const download::Resolution r = resolver.ResolveAndWait("clip-page");
   QVERIFY2(r.Found, qPrintable(r.Reason));
   QCOMPARE(r.Source, QString("extractor"));
-  const QStringList args = QString::fromUtf8(readFile(argsFile())).split('\n', Qt::SkipEmptyParts);
+  const QStringList args =
+      QString::fromUtf8(rktest::readFile(argsFile())).split('\n', Qt::SkipEmptyParts);
   QCOMPARE(args.mid(0, 2), QStringList({"--js-runtimes", "deno:" + helpers::OwnRuntimePath()}));
   QCOMPARE(args.mid(2), download::ExtractorArguments("clip-page"));
 }
@@ -249,8 +245,8 @@ void TestHelpersUpdate::runtimeInstall() {
 
   QVERIFY2(outcome.Message.contains(message), qPrintable(outcome.Message));
   QCOMPARE(outcome.Ok, good);
-  QCOMPARE(readFile(helpers::OwnRuntimePath()), good ? deno : QByteArray());
-  QCOMPARE(readFile(helpers::OwnExtractorPath()), oldExtractor_);
+  QCOMPARE(rktest::readFile(helpers::OwnRuntimePath()), good ? deno : QByteArray());
+  QCOMPARE(rktest::readFile(helpers::OwnExtractorPath()), oldExtractor_);
   QCOMPARE(leftovers(), QStringList());
 }
 
@@ -270,7 +266,7 @@ void TestHelpersUpdate::shippedKeyHasTheReleaseFingerprint() {
       if (line.startsWith("fpr:")) fingerprints << QString::fromLatin1(line.split(':').value(9));
     QCOMPARE(fingerprints.value(0), QString("AC0CBBE6848D6A873464AF4E57CF65933B5A7581"));
     // Decoded the way the updater hands it to gpgv.
-    QVERIFY(!helpers::KeyPackets(readFile(key)).isEmpty());
+    QVERIFY(!helpers::KeyPackets(rktest::readFile(key)).isEmpty());
   }
 }
 

@@ -37,6 +37,11 @@ QString isolateEnvironment() {
 
 QString homeDir() { return root()->path() + "/home"; }
 
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString writeScript(const QString& name, const QByteArray& script) {
   const QString dir = root()->path() + "/bin";
   QDir().mkpath(dir);

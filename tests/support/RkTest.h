@@ -18,6 +18,9 @@ QString homeDir();
 // the private tree.
 QString writeScript(const QString& name, const QByteArray& script);
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
 }  // namespace rktest
 
 #define RK_TEST_MAIN(TestClass)           \
