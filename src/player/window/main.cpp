@@ -8,6 +8,7 @@
 
 #include "media/MediaView.h"
 #include "media/MpvApi.h"
+#include "platform/Memory.h"
 #include "player/startup/DataFolder.h"
 #include "player/startup/SingleInstance.h"
 #include "player/window/PlayerProgram.h"
@@ -46,6 +47,7 @@ void ReportFirstFrame(media::MediaView* view) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReturnFreedMemory();  // before anything is allocated
   // mpv needs the C numeric locale. The video view's OpenGL context is shared with none: a
   // shared context would be one more made before the first picture.
   QApplication app(argc, argv);
