@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/Folders.h"
+#include "shell/FirstShow.h"
 #include "shell/Settings.h"
 #include "shell/TForm1.h"
 #include "shell/TextFit.h"
@@ -59,6 +60,18 @@ QString WebController::CacheFolder() { return platform::CacheFolder() + "/Reelke
 
 void WebController::populate(QWidget* webPanel, QWidget*) {
   panel_ = webPanel;
+  // The account values are read at start; the rest of the row waits for the panel's first show
+  // (or the first page, which may come first: the automatic login).
+  userName_ = edit(webPanel, "Edit12", QRect(5, 385, 94, 21));
+  password_ = edit(webPanel, "Edit13", QRect(105, 385, 91, 21));
+  password_->setEchoMode(QLineEdit::Password);
+  shell::BuildOnFirstShow(webPanel, [this] { buildAccountRow(); });
+}
+
+void WebController::buildAccountRow() {
+  if (rowBuilt_ || !panel_) return;
+  rowBuilt_ = true;
+  QWidget* webPanel = panel_;
   // Each caption has the room up to the next control of the row; both step down to one size
   // until each fits, so that neither runs into its neighbour nor is cut.
   QLabel* const captions[] = {
@@ -70,10 +83,6 @@ void WebController::populate(QWidget* webPanel, QWidget*) {
       if (m.horizontalAdvance(c->text()) > c->width()) return false;
     return true;
   });
-  userName_ = edit(webPanel, "Edit12", QRect(5, 385, 94, 21));
-  password_ = edit(webPanel, "Edit13", QRect(105, 385, 91, 21));
-  password_->setEchoMode(QLineEdit::Password);
-
   auto* howTo = new QGroupBox("How to use", webPanel);
   howTo->setObjectName("GroupBox9");
   howTo->setGeometry(208, 365, 260, 49);
@@ -123,6 +132,7 @@ void WebController::RemoveSiteCookies() {
 
 void WebController::createBrowser() {
   if (engine_ || engineFailed_ || !panel_) return;
+  buildAccountRow();  // the progress caption
   EngineSetup setup;
   setup.profileName = "Reelkeep";
   setup.storageFolder = StorageFolder();

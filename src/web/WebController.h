@@ -31,7 +31,7 @@ class WebController : public shell::PanelController,
                          WebAddresses addresses = WebAddresses::FromConfig());
   ~WebController() override;
 
-  // Builds the browser's place and the account row into the web panel.
+  // Takes the web panel: the browser's place and the account row, built when first shown.
   void populate(QWidget* webPanel, QWidget* optionsPanel) override;
   void go() override {}
   // Closes the browser so that its cookies reach the disk.
@@ -75,6 +75,7 @@ class WebController : public shell::PanelController,
   QString Password() const override;
   void ClearAccount() override;
 
+  void buildAccountRow();
   void createBrowser();
   void EmbeddedWB1DocumentComplete(bool loaded);
   void EmbeddedWB1ProgressChange(int progress);
@@ -86,6 +87,7 @@ class WebController : public shell::PanelController,
   QPointer<QLineEdit> password_;  // Edit13
   QPointer<QLabel> progress_;     // Label67
   std::unique_ptr<EngineView> engine_;
+  bool rowBuilt_ = false;
   bool engineFailed_ = false;  // the module could not be loaded; said once
   int height_ = WebFlow::kAccountHeight;
   std::function<void(const QString&)> showMessage_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -403,6 +404,8 @@ class TestWebPanel : public QObject {
     auto* c = dynamic_cast<web::WebController*>(w.controller(shell::Mode::None));
     QVERIFY(c);
     QCOMPARE(c->view() != nullptr, starts);  // without a login the browser is not even made
+    // Nor the account row: it waits for the panel's first show, unless the login needs it.
+    QCOMPARE(w.webPanel()->findChild<QPushButton*>("Button7") != nullptr, starts);
     if (starts) {
       QTRY_VERIFY_WITH_TIMEOUT(w.state().LoggedIn, kWait);
       QVERIFY(w.webPanel()->isHidden());
@@ -430,6 +433,9 @@ class TestWebPanel : public QObject {
     w.state().ConversionBusy = false;
     clickLink("Label4");
     QVERIFY(w.webPanel()->isVisible());
+    for (const char* row : {"Label65", "Edit12", "GroupBox9", "Button7", "Button8"})
+      QVERIFY2(w.webPanel()->findChild<QWidget*>(row)->isVisible(), row);
+    QVERIFY(w.webPanel()->findChild<QWidget*>("Edit11")->isHidden());
     QCOMPARE(w.state().ActiveMode, shell::Mode::None);
     QVERIFY(w.state().SearchPageShown);
     // A panel button hides the web panel again.
