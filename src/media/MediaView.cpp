@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QOpenGLWindow>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -37,24 +38,13 @@ void* getProcAddress(void*, const char* name) {
 }
 }  // namespace
 
-// The OpenGL drawing surface; owns the render context and frees it before the core goes.
-class GlSurface : public QOpenGLWidget {
+// mpv's OpenGL render context on whichever surface draws; freed before the core goes.
+class GlRender {
  public:
-  GlSurface(MpvCore* core, MediaView* view) : QOpenGLWidget(view), core_(core), view_(view) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  ~GlSurface() override { freeContext(); }
+  GlRender(MpvCore* core, MediaView* view) : core_(core), view_(view) {}
 
-  void freeContext() {
-    if (!ctx_) return;
-    makeCurrent();
-    Mpv()->render_context_free(ctx_);
-    ctx_ = nullptr;
-    doneCurrent();
-  }
-
- protected:
-  void initializeGL() override {
+  // With the surface's context current. `update` asks the surface to paint again.
+  void init(QOpenGLContext* context, QObject* surface, void (*update)(void*)) {
     if (ctx_ || !core_->isValid()) return;
     mpv_opengl_init_params gl{&getProcAddress, nullptr};
     int advanced = 0;
@@ -70,25 +60,24 @@ class GlSurface : public QOpenGLWidget {
       QMetaObject::invokeMethod(view_, &MediaView::fallBackToSoftware, Qt::QueuedConnection);
       return;
     }
-    Mpv()->render_context_set_update_callback(ctx_, &GlSurface::onUpdate, this);
-    connect(
-        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeContext(); },
+    Mpv()->render_context_set_update_callback(ctx_, update, surface);
+    QObject::connect(
+        context, &QOpenGLContext::aboutToBeDestroyed, surface, [this] { free(); },
         Qt::DirectConnection);
     core_->setRenderReady();
   }
 
-  void paintGL() override {
+  // With the context current.
+  void render(QOpenGLContext* context, GLuint framebuffer, QSize pixels) {
     if (view_->pictureCleared()) {
-      QOpenGLFunctions* f = context()->functions();
+      QOpenGLFunctions* f = context->functions();
       f->glClearColor(0, 0, 0, 1);
       f->glClear(GL_COLOR_BUFFER_BIT);
       emit view_->frameDrawn();
       return;
     }
     if (!ctx_) return;
-    const qreal dpr = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
-                       int(height() * dpr), 0};
+    mpv_opengl_fbo fbo{static_cast<int>(framebuffer), pixels.width(), pixels.height(), 0};
     int flip = 1;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
@@ -97,15 +86,75 @@ class GlSurface : public QOpenGLWidget {
     emit view_->frameDrawn();
   }
 
- private:
-  static void onUpdate(void* ctx) {
-    auto* self = static_cast<GlSurface*>(ctx);
-    QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  bool active() const { return ctx_ != nullptr; }
+  // With the context current.
+  void free() {
+    if (!ctx_) return;
+    Mpv()->render_context_free(ctx_);
+    ctx_ = nullptr;
   }
 
+ private:
   MpvCore* core_;
   MediaView* view_;
   mpv_render_context* ctx_ = nullptr;
+};
+
+// Drawn into the window's backing store: QWidget::grab() sees the picture, widgets may lie on
+// top, and the whole window is composed with OpenGL.
+class GlSurface : public QOpenGLWidget {
+ public:
+  GlSurface(MpvCore* core, MediaView* view) : QOpenGLWidget(view), render_(core, view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  ~GlSurface() override {
+    if (!render_.active()) return;
+    makeCurrent();
+    render_.free();
+    doneCurrent();
+  }
+
+ protected:
+  void initializeGL() override { render_.init(context(), this, &GlSurface::onUpdate); }
+  void paintGL() override {
+    render_.render(context(), defaultFramebufferObject(), size() * devicePixelRatioF());
+  }
+
+ private:
+  static void onUpdate(void* self) {
+    QMetaObject::invokeMethod(static_cast<GlSurface*>(self), qOverload<>(&QWidget::update),
+                              Qt::QueuedConnection);
+  }
+  GlRender render_;
+};
+
+// Drawn into a native window of its own, as a stand-alone player draws: the window around it
+// stays a plain raster window, which spares the composition's buffers and shaders. Input passes
+// through to the widgets below.
+class GlWindow : public QOpenGLWindow {
+ public:
+  GlWindow(MpvCore* core, MediaView* view) : render_(core, view) {
+    setFlag(Qt::WindowTransparentForInput);
+  }
+  ~GlWindow() override {
+    if (!render_.active()) return;
+    makeCurrent();
+    render_.free();
+    doneCurrent();
+  }
+
+ protected:
+  void initializeGL() override { render_.init(context(), this, &GlWindow::onUpdate); }
+  void paintGL() override {
+    render_.render(context(), defaultFramebufferObject(), size() * devicePixelRatio());
+  }
+
+ private:
+  static void onUpdate(void* self) {
+    QMetaObject::invokeMethod(static_cast<GlWindow*>(self),
+                              qOverload<>(&QPaintDeviceWindow::update), Qt::QueuedConnection);
+  }
+  GlRender render_;
 };
 
 MediaView::MediaView(QWidget* parent) : MediaView(defaultConfig(), parent) {}
@@ -122,7 +171,14 @@ MediaView::MediaView(const Config& config, QWidget* parent)
   // A new file brings pictures again.
   connect(core_.get(), &MpvCore::fileLoaded, this, [this] { cleared_ = false; });
   if (mode_ == Mode::OpenGL) {
-    gl_ = new GlSurface(core_.get(), this);
+    if (config.ownWindow) {
+      glWindow_ = new GlWindow(core_.get(), this);
+      gl_ = QWidget::createWindowContainer(glWindow_, this);
+      gl_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      gl_->setFocusPolicy(Qt::NoFocus);  // keys stay with the window's shortcuts
+    } else {
+      gl_ = new GlSurface(core_.get(), this);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_);
@@ -132,9 +188,10 @@ MediaView::MediaView(const Config& config, QWidget* parent)
 }
 
 MediaView::~MediaView() {
-  // The render context must go before the core.
+  // The render context must go before the core (a container takes its window with it).
   delete gl_;
   gl_ = nullptr;
+  glWindow_ = nullptr;
   if (swContext_) Mpv()->render_context_free(swContext_);
   swContext_ = nullptr;
   core_.reset();
@@ -142,9 +199,12 @@ MediaView::~MediaView() {
 
 void MediaView::setDefaultConfig(const Config& config) { defaultConfig() = config; }
 
+MediaView::Config MediaView::DefaultConfig() { return defaultConfig(); }
+
 void MediaView::clearPicture() {
   cleared_ = true;
   if (!swFrame_.isNull()) swFrame_.fill(Qt::black);
+  if (glWindow_) glWindow_->update();
   if (gl_) gl_->update();
   update();
 }
@@ -166,6 +226,7 @@ void MediaView::fallBackToSoftware() {
   if (mode_ != Mode::OpenGL || core_->renderReady()) return;
   delete gl_;  // never inside its own initialisation: this runs queued
   gl_ = nullptr;
+  glWindow_ = nullptr;
   mode_ = Mode::Software;
   setUpSoftware();
   update();

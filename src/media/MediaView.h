@@ -1,8 +1,8 @@
 #pragma once
-// A video area with its own mpv core. Draws with mpv's OpenGL render API in a QOpenGLWidget,
-// or, where no OpenGL is possible (the offscreen platform, an X display without GLX, a driver
-// whose context mpv cannot use), with mpv's software renderer into a QImage. The picture keeps
-// its aspect ratio with black bars (letterbox).
+// A video area with its own mpv core. Draws with mpv's OpenGL render API in a QOpenGLWidget or in
+// a native window of its own, or, where no OpenGL is possible (the offscreen platform, an X
+// display without GLX, a driver whose context mpv cannot use), with mpv's software renderer
+// into a QImage. The picture keeps its aspect ratio with black bars (letterbox).
 #include <QImage>
 #include <QWidget>
 #include <atomic>
@@ -14,7 +14,8 @@ struct mpv_render_context;
 
 namespace media {
 
-class GlSurface;
+class GlRender;
+class GlWindow;
 
 class MediaView : public QWidget {
   Q_OBJECT
@@ -29,6 +30,10 @@ class MediaView : public QWidget {
     Mode mode = Mode::Auto;
     bool nullAudio = false;
     std::vector<std::pair<QByteArray, QByteArray>> extra;
+    // OpenGL only: draw in a native window of the view's own instead of the window's backing
+    // store. Less memory, as the window is not composed with OpenGL; but QWidget::grab() does
+    // not see the picture and no widget can lie on top of it.
+    bool ownWindow = false;
   };
 
   explicit MediaView(QWidget* parent = nullptr);
@@ -37,6 +42,7 @@ class MediaView : public QWidget {
 
   // Default for views created without a Config (tests choose null output here).
   static void setDefaultConfig(const Config& config);
+  static Config DefaultConfig();
 
   MpvCore* core() const { return core_.get(); }
   Mode mode() const { return mode_; }
@@ -58,7 +64,7 @@ class MediaView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  friend class GlSurface;
+  friend class GlRender;
   // The OpenGL surface could not be set up: draw in software from now on.
   void fallBackToSoftware();
   void setUpSoftware();
@@ -68,7 +74,8 @@ class MediaView : public QWidget {
 
   Mode mode_;
   std::unique_ptr<MpvCore> core_;
-  GlSurface* gl_ = nullptr;
+  QWidget* gl_ = nullptr;  // the drawing surface, or the container of glWindow_
+  GlWindow* glWindow_ = nullptr;
   mpv_render_context* swContext_ = nullptr;
   QImage swFrame_;
   std::atomic_bool swQueued_{false};

@@ -47,7 +47,11 @@ TfrmPlova::TfrmPlova(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
   caption_ = new CaptionPanel(this);
   panel1_ = new QWidget(this);
   panel1_->setObjectName("Panel1");
-  video_ = new media::MediaView(panel1_);
+  // Nothing lies on the player's picture: it draws in a window of its own, and the player's
+  // window is spared OpenGL composition (about 10 MB less while playing).
+  media::MediaView::Config videoConfig = media::MediaView::DefaultConfig();
+  videoConfig.ownWindow = true;
+  video_ = new media::MediaView(videoConfig, panel1_);
   video_->setObjectName("RKPlayer");
   video_->setFocusPolicy(Qt::NoFocus);
   auto* videoLayout = new QVBoxLayout(panel1_);
