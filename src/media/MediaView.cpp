@@ -100,61 +100,54 @@ class GlRender {
   mpv_render_context* ctx_ = nullptr;
 };
 
-// Drawn into the window's backing store: QWidget::grab() sees the picture, widgets may lie on
-// top, and the whole window is composed with OpenGL.
-class GlSurface : public QOpenGLWidget {
+// A Qt OpenGL surface (a widget or a window) that mpv draws into.
+template <class Surface>
+class GlDrawing : public Surface {
  public:
-  GlSurface(MpvCore* core, MediaView* view) : QOpenGLWidget(view), render_(core, view) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  ~GlSurface() override {
+  template <class... Args>
+  GlDrawing(MpvCore* core, MediaView* view, Args... surfaceArgs)
+      : Surface(surfaceArgs...), render_(core, view) {}
+  ~GlDrawing() override {
     if (!render_.active()) return;
-    makeCurrent();
+    this->makeCurrent();
     render_.free();
-    doneCurrent();
+    this->doneCurrent();
   }
 
  protected:
-  void initializeGL() override { render_.init(context(), this, &GlSurface::onUpdate); }
+  void initializeGL() override { render_.init(this->context(), this, &GlDrawing::onUpdate); }
   void paintGL() override {
-    render_.render(context(), defaultFramebufferObject(), size() * devicePixelRatioF());
+    render_.render(this->context(), this->defaultFramebufferObject(),
+                   this->size() * this->devicePixelRatio());
   }
 
  private:
-  static void onUpdate(void* self) {
-    QMetaObject::invokeMethod(static_cast<GlSurface*>(self), qOverload<>(&QWidget::update),
-                              Qt::QueuedConnection);
+  // From mpv's thread.
+  static void onUpdate(void* surface) {
+    auto* self = static_cast<GlDrawing*>(surface);
+    QMetaObject::invokeMethod(
+        self, [self] { self->update(); }, Qt::QueuedConnection);
   }
   GlRender render_;
+};
+
+// Drawn into the window's backing store: QWidget::grab() sees the picture, widgets may lie on
+// top, and the whole window is composed with OpenGL.
+class GlSurface : public GlDrawing<QOpenGLWidget> {
+ public:
+  GlSurface(MpvCore* core, MediaView* view) : GlDrawing(core, view, view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
 };
 
 // Drawn into a native window of its own, as a stand-alone player draws: the window around it
 // stays a plain raster window, which spares the composition's buffers and shaders. Input passes
 // through to the widgets below.
-class GlWindow : public QOpenGLWindow {
+class GlWindow : public GlDrawing<QOpenGLWindow> {
  public:
-  GlWindow(MpvCore* core, MediaView* view) : render_(core, view) {
+  GlWindow(MpvCore* core, MediaView* view) : GlDrawing(core, view) {
     setFlag(Qt::WindowTransparentForInput);
   }
-  ~GlWindow() override {
-    if (!render_.active()) return;
-    makeCurrent();
-    render_.free();
-    doneCurrent();
-  }
-
- protected:
-  void initializeGL() override { render_.init(context(), this, &GlWindow::onUpdate); }
-  void paintGL() override {
-    render_.render(context(), defaultFramebufferObject(), size() * devicePixelRatio());
-  }
-
- private:
-  static void onUpdate(void* self) {
-    QMetaObject::invokeMethod(static_cast<GlWindow*>(self),
-                              qOverload<>(&QPaintDeviceWindow::update), Qt::QueuedConnection);
-  }
-  GlRender render_;
 };
 
 MediaView::MediaView(QWidget* parent) : MediaView(defaultConfig(), parent) {}
