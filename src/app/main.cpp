@@ -5,14 +5,12 @@
 #include "app/Controllers.h"
 #include "app/FirstPaint.h"
 #include "helpers/UpdateCommand.h"
-#include "platform/Memory.h"
 #include "platform/Privileges.h"
 #include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
-  platform::ReturnFreedMemory();  // before anything is allocated
   // The helper update runs from a terminal or a timer: no window, so no display is needed.
   if (helpers::WantsHelperUpdate(argc, argv)) {
     QCoreApplication app(argc, argv);
