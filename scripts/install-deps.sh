@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webengine-dev-tools
   libqt6opengl6-dev libgl-dev libmpv-dev libsdl2-dev libsodium-dev libsecret-1-dev libsqlite3-dev
+  libfontconfig-dev
   # the media tools the programs start; the video extractor for downloads
   ffmpeg libavcodec-extra sox libsox-fmt-all mediainfo flvmeta yt-dlp
   # checking and running an updated extractor (signature, the extractor itself, unpacking)

@@ -5,6 +5,7 @@
 #include "app/Controllers.h"
 #include "app/FirstPaint.h"
 #include "helpers/UpdateCommand.h"
+#include "platform/FontWarmup.h"
 #include "platform/Privileges.h"
 #include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   // The browser engine's sandbox refuses to start as root; only then is it switched off.
   if (platform::RunningAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  platform::FontConfigWarmup fonts;
   // mpv needs the C numeric locale. OpenGL contexts are shared only once the browser is loaded
   // (web::MakeEngineView): set up at start, the shared context delayed every window.
   QApplication app(argc, argv);
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   shell::TMainInstance guard;
   if (!guard.BecomeFirst()) return 0;
 
+  fonts.wait();
   shell::TForm1 window(&app::MakeController);
   QObject::connect(&guard, &shell::TMainInstance::RaiseRequested, &window,
                    qOverload<>(&shell::TForm1::BringToFront));
