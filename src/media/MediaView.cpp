@@ -44,7 +44,7 @@ class GlRender {
   GlRender(MpvCore* core, MediaView* view) : core_(core), view_(view) {}
 
   // With the surface's context current. `update` asks the surface to paint again.
-  void init(QOpenGLContext* context, QObject* surface, void (*update)(void*)) {
+  void init(QObject* surface, void (*update)(void*)) {
     if (ctx_ || !core_->isValid()) return;
     mpv_opengl_init_params gl{&getProcAddress, nullptr};
     int advanced = 0;
@@ -61,9 +61,6 @@ class GlRender {
       return;
     }
     Mpv()->render_context_set_update_callback(ctx_, update, surface);
-    QObject::connect(
-        context, &QOpenGLContext::aboutToBeDestroyed, surface, [this] { free(); },
-        Qt::DirectConnection);
     core_->setRenderReady();
   }
 
@@ -107,21 +104,30 @@ class GlDrawing : public Surface {
   template <class... Args>
   GlDrawing(MpvCore* core, MediaView* view, Args... surfaceArgs)
       : Surface(surfaceArgs...), render_(core, view) {}
-  ~GlDrawing() override {
-    if (!render_.active()) return;
-    this->makeCurrent();
-    render_.free();
-    this->doneCurrent();
-  }
+  ~GlDrawing() override { release(); }
 
  protected:
-  void initializeGL() override { render_.init(this->context(), this, &GlDrawing::onUpdate); }
+  void initializeGL() override {
+    render_.init(this, &GlDrawing::onUpdate);
+    if (!render_.active()) return;
+    // The context may go before the surface (a new top-level window, say); it need not be
+    // current when it says so.
+    QObject::connect(
+        this->context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { release(); },
+        Qt::DirectConnection);
+  }
   void paintGL() override {
     render_.render(this->context(), this->defaultFramebufferObject(),
                    this->size() * this->devicePixelRatio());
   }
 
  private:
+  void release() {
+    if (!render_.active()) return;
+    this->makeCurrent();
+    render_.free();
+    this->doneCurrent();
+  }
   // From mpv's thread.
   static void onUpdate(void* surface) {
     auto* self = static_cast<GlDrawing*>(surface);
