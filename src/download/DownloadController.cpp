@@ -14,7 +14,7 @@
 #include <QTreeView>
 
 #include "download/CancelNotice.h"
-#include "download/ProgressCellDelegate.h"
+#include "download/list/ProgressCellDelegate.h"
 #include "helpers/UpdateProgress.h"
 #include "platform/Config.h"
 #include "shell/HandOffMenu.h"

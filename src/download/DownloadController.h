@@ -9,9 +9,9 @@
 
 #include "download/CancelNotice.h"
 #include "download/DownloadFlow.h"
-#include "download/DownloadQueue.h"
-#include "download/HttpGetFile.h"
-#include "download/ResolverChoice.h"
+#include "download/list/DownloadQueue.h"
+#include "download/resolve/ResolverChoice.h"
+#include "download/transfer/HttpGetFile.h"
 #include "helpers/HelperCheck.h"
 #include "platform/Timers.h"
 #include "shell/PanelController.h"

@@ -3,10 +3,10 @@
 // address, clean the title, ask before overwriting, queue the entry and start it.
 #include <QString>
 
-#include "download/AddressResolver.h"
-#include "download/DownloadQueue.h"
-#include "download/ResolverClient.h"
-#include "download/ResolverReply.h"
+#include "download/list/DownloadQueue.h"
+#include "download/resolve/AddressResolver.h"
+#include "download/resolve/ResolverClient.h"
+#include "download/resolve/ResolverReply.h"
 #include "shell/Prompts.h"
 
 namespace download {

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 
 namespace resolverservice {
 namespace {

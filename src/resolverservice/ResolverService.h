@@ -13,7 +13,7 @@
 #include <QTcpSocket>
 #include <functional>
 
-#include "download/BuiltinResolver.h"
+#include "download/resolve/BuiltinResolver.h"
 
 namespace resolverservice {
 

@@ -1,11 +1,11 @@
-#include "download/ResolverClient.h"
+#include "download/resolve/ResolverClient.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 #include "platform/Config.h"
 
 namespace download {

@@ -3,7 +3,7 @@
 // address box. Plain text work, no network and no widgets.
 #include <QString>
 
-#include "download/AddressResolver.h"
+#include "download/resolve/AddressResolver.h"
 
 namespace download {
 

@@ -1,4 +1,4 @@
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -6,9 +6,9 @@
 #include <QString>
 #include <functional>
 
-#include "download/AddressResolver.h"
-#include "download/BuiltinResolver.h"
-#include "download/ResolverClient.h"
+#include "download/resolve/AddressResolver.h"
+#include "download/resolve/BuiltinResolver.h"
+#include "download/resolve/ResolverClient.h"
 
 namespace download {
 

@@ -1,11 +1,11 @@
-#include "download/StreamJoin.h"
+#include "download/transfer/StreamJoin.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <filesystem>
 
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 #include "platform/Processes.h"
 #include "platform/Tools.h"
 

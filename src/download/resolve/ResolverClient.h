@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "download/AddressResolver.h"
+#include "download/resolve/AddressResolver.h"
 
 namespace download {
 

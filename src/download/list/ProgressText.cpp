@@ -1,4 +1,4 @@
-#include "download/ProgressText.h"
+#include "download/list/ProgressText.h"
 
 #include <cmath>
 

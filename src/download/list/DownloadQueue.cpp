@@ -1,4 +1,4 @@
-#include "download/DownloadQueue.h"
+#include "download/list/DownloadQueue.h"
 
 #include <QFile>
 #include <QFileInfo>

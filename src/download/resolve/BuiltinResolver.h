@@ -12,8 +12,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "download/AddressResolver.h"
-#include "download/ExtractorRun.h"
+#include "download/resolve/AddressResolver.h"
+#include "download/resolve/ExtractorRun.h"
 
 namespace download {
 

@@ -1,11 +1,11 @@
-#include "download/ExtractorRun.h"
+#include "download/resolve/ExtractorRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
 
-#include "download/PageScan.h"
+#include "download/resolve/PageScan.h"
 #include "platform/Processes.h"
 
 namespace download {

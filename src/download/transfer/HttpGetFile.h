@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "download/RequestHeaders.h"
+#include "download/transfer/RequestHeaders.h"
 #include "platform/Timers.h"
 
 namespace download {

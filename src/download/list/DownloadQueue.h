@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "download/DownloadListModel.h"
-#include "download/HttpGetFile.h"
-#include "download/ProgressText.h"
-#include "download/StreamJoin.h"
+#include "download/list/DownloadListModel.h"
+#include "download/list/ProgressText.h"
+#include "download/transfer/HttpGetFile.h"
+#include "download/transfer/StreamJoin.h"
 #include "platform/Timers.h"
 #include "shell/WindowState.h"
 

@@ -1,4 +1,4 @@
-#include "download/ProgressCellDelegate.h"
+#include "download/list/ProgressCellDelegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 
-#include "download/DownloadListModel.h"
+#include "download/list/DownloadListModel.h"
 
 namespace download {
 

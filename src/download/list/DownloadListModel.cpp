@@ -1,4 +1,4 @@
-#include "download/DownloadListModel.h"
+#include "download/list/DownloadListModel.h"
 
 #include "shell/TextFormats.h"
 

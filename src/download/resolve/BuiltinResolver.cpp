@@ -1,4 +1,4 @@
-#include "download/BuiltinResolver.h"
+#include "download/resolve/BuiltinResolver.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -6,9 +6,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include "download/PageScan.h"
-#include "download/ResolverClient.h"
-#include "download/ResolverReply.h"
+#include "download/resolve/PageScan.h"
+#include "download/resolve/ResolverClient.h"
+#include "download/resolve/ResolverReply.h"
 #include "helpers/HelperLookup.h"
 
 namespace download {

@@ -1,4 +1,4 @@
-#include "download/PageScan.h"
+#include "download/resolve/PageScan.h"
 
 #include <QHash>
 #include <QJsonArray>

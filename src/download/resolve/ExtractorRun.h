@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "download/RequestHeaders.h"
+#include "download/transfer/RequestHeaders.h"
 
 namespace download {
 

@@ -1,12 +1,12 @@
-#include "download/TransferWorker.h"
+#include "download/transfer/TransferWorker.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSslSocket>
 #include <QTcpSocket>
 
-#include "download/HttpGetFile.h"
-#include "download/ResolverClient.h"
+#include "download/resolve/ResolverClient.h"
+#include "download/transfer/HttpGetFile.h"
 
 namespace download {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "download/RequestHeaders.h"
+#include "download/transfer/RequestHeaders.h"
 
 class QTcpSocket;
 

@@ -1,9 +1,9 @@
-#include "download/HttpGetFile.h"
+#include "download/transfer/HttpGetFile.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
 
-#include "download/TransferWorker.h"
+#include "download/transfer/TransferWorker.h"
 
 namespace download {
 

@@ -1,6 +1,6 @@
-#include "download/ResolverChoice.h"
+#include "download/resolve/ResolverChoice.h"
 
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 #include "platform/Config.h"
 #include "platform/ProfileFile.h"
 
