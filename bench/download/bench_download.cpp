@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "download/DownloadQueue.h"
+#include "download/list/DownloadQueue.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "convert/ConvertBatch.h"
 #include "convert/ConvertController.h"
 #include "download/DownloadController.h"
-#include "download/DownloadQueue.h"
+#include "download/list/DownloadQueue.h"
 #include "edit/EditController.h"
 #include "platform/Desktop.h"
 #include "ringtone/RingtoneController.h"

@@ -6,7 +6,7 @@
 
 #include "convert/AdvancedTimer.h"
 #include "convert/ToolRunner.h"
-#include "download/DownloadQueue.h"
+#include "download/list/DownloadQueue.h"
 #include "support/ManualTimer.h"
 #include "support/RkTest.h"
 

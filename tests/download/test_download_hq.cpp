@@ -7,7 +7,7 @@
 #include <QProcess>
 
 #include "download/DownloadFlow.h"
-#include "download/ResolverChoice.h"
+#include "download/resolve/ResolverChoice.h"
 #include "platform/Tools.h"
 #include "support/FakePrompts.h"
 #include "support/LocalHttpServer.h"

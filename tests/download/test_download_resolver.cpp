@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include "download/BuiltinResolver.h"
-#include "download/HttpGetFile.h"
-#include "download/PageScan.h"
-#include "download/ResolverChoice.h"
-#include "download/ResolverReply.h"
+#include "download/resolve/BuiltinResolver.h"
+#include "download/resolve/PageScan.h"
+#include "download/resolve/ResolverChoice.h"
+#include "download/resolve/ResolverReply.h"
+#include "download/transfer/HttpGetFile.h"
 #include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
 

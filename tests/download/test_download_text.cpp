@@ -1,7 +1,7 @@
 // Reply grammar, title cleaning, the paste rule and the progress cell's text.
 #include "download/DownloadFlow.h"
-#include "download/ProgressText.h"
-#include "download/ResolverReply.h"
+#include "download/list/ProgressText.h"
+#include "download/resolve/ResolverReply.h"
 #include "support/RkTest.h"
 
 using download::ParseResolverReply;

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 
 #include "ReleaseFixture.h"
-#include "download/BuiltinResolver.h"
+#include "download/resolve/BuiltinResolver.h"
 #include "helpers/HelperLookup.h"
 #include "helpers/HelperUpdater.h"
 #include "helpers/ReleaseKey.h"

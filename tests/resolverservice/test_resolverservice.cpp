@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 
 #include "download/DownloadFlow.h"
-#include "download/ResolverReply.h"
+#include "download/resolve/ResolverReply.h"
 #include "platform/Processes.h"
 #include "resolverservice/ResolverService.h"
 #include "support/FakePrompts.h"
