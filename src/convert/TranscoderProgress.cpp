@@ -26,7 +26,9 @@ void ProgressReport::line(const QByteArray& line) {
   if (key != "out_time_us" && key != "out_time_ms") return;
   bool ok = false;
   const qint64 us = value.toLongLong(&ok);
-  if (ok && us >= 0) positionMs_ = us / 1000;
+  // The bar never goes back: a time that does (a stream with odd timestamps, a hostile tool) is
+  // not followed.
+  if (ok && us >= 0) positionMs_ = qMax(positionMs_, us / 1000);
 }
 
 QString ProgressText(int percent, qint64 leftMs) {

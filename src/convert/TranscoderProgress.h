@@ -17,7 +17,7 @@ class ProgressReport {
   void feed(const QByteArray& bytes);
   void reset() { *this = ProgressReport(); }
 
-  // Output time reached, in ms; -1 before the first position.
+  // Output time reached, in ms; -1 before the first position. It never decreases.
   qint64 positionMs() const { return positionMs_; }
   bool ended() const { return ended_; }
 

@@ -375,6 +375,12 @@ class TestConvertMonitor : public QObject {
     QTest::newRow("position past the probed end")
         << QByteArray("00:00:04.250") << QByteArray("out_time_ms=9000000\nprogress=end\n")
         << qint64(4250) << qint64(4249) << QString("99% · 0:00 left");
+    QTest::newRow("a time that goes back is not followed")
+        << QByteArray("00:00:04.250")
+        << QByteArray(
+               "out_time_us=3000000\nprogress=continue\nout_time_us=1785000\n"
+               "progress=continue\n")
+        << qint64(4250) << qint64(3000) << QString("70% · 0:04 left");
     QTest::newRow("position 0") << QByteArray("00:00:04.250")
                                 << QByteArray("out_time_us=0\nprogress=continue\n") << qint64(4250)
                                 << qint64(0) << QString("0%");
@@ -441,6 +447,34 @@ class TestConvertMonitor : public QObject {
     r.feed("tinue\r\nout_time_us=N/A\nprogress=end\n");
     QCOMPARE(r.positionMs(), qint64(1234));
     QVERIFY(r.ended());
+  }
+
+  // Hostile or odd positions in the report: the position never goes back and never takes a
+  // value that is not a time.
+  void reportPositions_data() {
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<qint64>("position");
+    QTest::newRow("forward") << QByteArray("out_time_us=1000000\nout_time_us=2500000\n")
+                             << qint64(2500);
+    QTest::newRow("back in time") << QByteArray("out_time_us=5000000\nout_time_us=3000000\n")
+                                  << qint64(5000);
+    QTest::newRow("back to zero") << QByteArray("out_time_ms=5000000\nout_time_ms=0\n")
+                                  << qint64(5000);
+    QTest::newRow("negative") << QByteArray("out_time_us=2000000\nout_time_us=-23000\n")
+                              << qint64(2000);
+    QTest::newRow("beyond 64 bits")
+        << QByteArray("out_time_us=2000000\nout_time_us=99999999999999999999\n") << qint64(2000);
+    QTest::newRow("largest 64-bit value")
+        << QByteArray("out_time_us=9223372036854775807\n") << qint64(9223372036854775);
+    QTest::newRow("not a number") << QByteArray("out_time_us=1e300\nout_time_us=N/A\n")
+                                  << qint64(-1);
+  }
+  void reportPositions() {
+    QFETCH(QByteArray, report);
+    QFETCH(qint64, position);
+    ProgressReport r;
+    r.feed(report);
+    QCOMPARE(r.positionMs(), position);
   }
 
   // A real conversion: the bar follows the transcoder's position and reaches its end exactly
