@@ -118,6 +118,11 @@ void EditController::populate(QWidget* workArea, QWidget* optionsPanel) {
   connect(end, &QAbstractButton::clicked, this, &EditController::EzRgnBtn13Click);
   connect(grab, &QAbstractButton::clicked, this, &EditController::EzRgnBtn14Click);
   connect(save, &QAbstractButton::clicked, this, &EditController::EzRgnBtn15Click);
+  // Below the mark buttons, so the real start of a cut stays in sight after it.
+  status_ = new QLabel(workArea);
+  status_->setObjectName("EditStatus");
+  status_->setGeometry(8, 270, 273, 14);
+  status_->setTextFormat(Qt::PlainText);
 
   auto* frame = new QFrame(workArea);
   frame->setFrameShape(QFrame::Panel);
@@ -266,6 +271,12 @@ void EditController::go() {
   hooks.pausePreview = [this] { preview_.pauseGraph(); };
   // After the run the preview plays, also when the user had paused it.
   hooks.resumePreview = [this] { preview_.playGraph(); };
+  hooks.status = [this](const QString& text) {
+    if (!status_) return;
+    status_->setText(text);
+    shell::FitOneLine(status_, text, status_->width());
+  };
+  if (status_) status_->clear();
   bool succeeded = false;
   hooks.showOutputFolder = [&succeeded](const QString& folder) {
     succeeded = true;

@@ -115,6 +115,7 @@ class EditController : public shell::PanelController, public shell::ResetHooks {
   QPointer<MergeList> mergeList_;
   QPointer<QMenu> mergeMenu_;  // PopupMenu4
   QPointer<QButtonGroup> operation_;
+  QPointer<QLabel> status_;  // what the last run left to say, under the trim fields
 };
 
 }  // namespace edit

@@ -65,7 +65,13 @@ void EditJobs::busy(const QString& caption, const QString& line1, const QString&
 }
 
 bool EditJobs::Trim(const QString& currentFile, const TrimMarks& marks) {
-  if (currentFile.isEmpty() || marks.TrimLength == 0) return false;
+  if (currentFile.isEmpty()) return false;
+  if (IsLosslessTrim(currentFile) && marks.TrimLength == 0 && marks.TrimStart > 0 &&
+      marks.TrimEnd == 0) {
+    if (hooks_.message) hooks_.message(QString::fromLatin1(kEndMarkMissing));
+    return true;
+  }
+  if (marks.TrimLength == 0) return false;
   if (IsLosslessTrim(currentFile)) {
     losslessTrim(currentFile, marks);
     return true;
@@ -106,12 +112,17 @@ void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
   };
 
   if (tools_.probe.isEmpty()) return done(QString::fromLatin1(kNoProbeTool));
+  // Past any media's length, whatever the probe tool says of the duration.
+  if (marks.TrimStart > kLongestMediaMs) return done(QString::fromLatin1(kStartPastEnd));
   const TrimProbe probe = ProbeForTrim(tools_.probe, source, marks.TrimStart);
   if (!probe.info.readable) return done(QString::fromLatin1(kBadFileHeader));
   if (probe.info.durationMs >= 0 && marks.TrimStart >= probe.info.durationMs)
     return done(QString::fromLatin1(kStartPastEnd));
-  if (probe.keyFrame >= 0 && probe.keyFrame < marks.TrimStart)
-    busy(QString(), QString::fromLatin1(kWorking), RealStartText(probe.keyFrame));
+  // The cut is longer than the marks: said while it runs and kept on the status line after.
+  const QString realStart = probe.keyFrame >= 0 && probe.keyFrame < marks.TrimStart
+                                ? RealStartText(probe.keyFrame)
+                                : QString();
+  if (!realStart.isEmpty()) busy(QString(), QString::fromLatin1(kWorking), realStart);
 
   // The cut goes to a work name beside the output and replaces an older output only once whole.
   const QFileInfo target(output);
@@ -134,6 +145,7 @@ void EditJobs::losslessTrim(const QString& source, const TrimMarks& marks) {
     QFile::remove(work);
     return done(QString::fromLatin1(kBadFileHeader));
   }
+  if (hooks_.status) hooks_.status(realStart);
   done(QString());
 }
 

@@ -24,6 +24,8 @@ struct EditHooks {
   std::function<void()> pausePreview;           // when the preview's graph is active
   std::function<void()> resumePreview;          // likewise: set it playing
   std::function<bool(const QString& folder)> showOutputFolder;
+  // What stays on the panel's status line once a run has ended.
+  std::function<void(const QString&)> status;
 };
 
 struct EditTools {
@@ -46,7 +48,8 @@ class EditJobs {
   EditJobs(EditTools tools, EditHooks hooks) : tools_(std::move(tools)), hooks_(std::move(hooks)) {}
 
   // Each returns false when a precondition failed (nothing ran, nothing shown). MP4, MOV, 3GP,
-  // M4A and AAC are trimmed by copying their streams (see LosslessTrim.h).
+  // M4A and AAC are trimmed by copying their streams (see LosslessTrim.h); for them a start mark
+  // without an end mark is named as missing (kEndMarkMissing).
   bool Trim(const QString& currentFile, const TrimMarks& marks);
   bool Crop(const QString& currentFile, const CropSelection& crop);
   bool Merge(const QStringList& files);

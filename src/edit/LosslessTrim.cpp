@@ -28,24 +28,31 @@ QString RealStartText(qint64 ms) {
   return QStringLiteral("Cut from %1, the nearest key frame").arg(TimeText(ms));
 }
 
-SourceInfo ProbeSource(const QString& probeExe, const QString& path) {
-  // An absolute path can never be read as an option.
-  const QString file = QFileInfo(path).absoluteFilePath();
-  const QByteArray out =
-      probe(probeExe, {"-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of",
-                       "default=noprint_wrappers=1", file});
+qint64 MsFromSecondsText(const QByteArray& text) {
+  bool ok = false;
+  const double seconds = text.trimmed().toDouble(&ok);
+  // NaN fails every comparison, so it is refused here too.
+  if (!ok || !(seconds >= 0.0) || !(seconds * 1000.0 <= double(kLongestMediaMs))) return -1;
+  return qint64(std::llround(seconds * 1000.0));
+}
+
+SourceInfo SourceInfoIn(const QByteArray& probeLines) {
   SourceInfo info;
-  for (const QByteArray& raw : out.split('\n')) {
+  for (const QByteArray& raw : probeLines.split('\n')) {
     const QByteArray line = raw.trimmed();
     if (line == "codec_type=video") info.hasVideo = true;
     if (line.startsWith("codec_type=")) info.readable = true;
-    if (line.startsWith("duration=")) {
-      bool ok = false;
-      const double d = line.mid(9).toDouble(&ok);
-      if (ok && d >= 0) info.durationMs = qint64(std::llround(d * 1000.0));
-    }
+    if (line.startsWith("duration=")) info.durationMs = MsFromSecondsText(line.mid(9));
   }
   return info;
+}
+
+SourceInfo ProbeSource(const QString& probeExe, const QString& path) {
+  // An absolute path can never be read as an option.
+  const QString file = QFileInfo(path).absoluteFilePath();
+  return SourceInfoIn(
+      probe(probeExe, {"-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of",
+                       "default=noprint_wrappers=1", file}));
 }
 
 qint64 LastKeyFrameIn(const QByteArray& packetLines, qint64 ms) {
@@ -54,16 +61,14 @@ qint64 LastKeyFrameIn(const QByteArray& packetLines, qint64 ms) {
     QList<QByteArray> fields = raw.trimmed().split(',');
     if (!fields.isEmpty() && fields.first() == "packet") fields.removeFirst();
     if (fields.size() < 2 || !fields[1].contains('K')) continue;
-    bool ok = false;
-    const double t = fields[0].toDouble(&ok);
-    if (!ok) continue;
-    const qint64 at = qint64(std::llround(t * 1000.0));
-    if (at <= ms && at > best) best = at;
+    const qint64 at = MsFromSecondsText(fields[0]);
+    if (at >= 0 && at <= ms && at > best) best = at;
   }
   return best;
 }
 
 qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 ms) {
+  if (ms < 0 || ms > kLongestMediaMs) return -1;
   const QString file = QFileInfo(path).absoluteFilePath();
   const auto keyIn = [&](const QString& interval) {
     return LastKeyFrameIn(
@@ -84,6 +89,19 @@ qint64 KeyFrameAtOrBefore(const QString& probeExe, const QString& path, qint64 m
   return -1;
 }
 
+SourceInfo TrimProbeInfoIn(const QByteArray& csvLines) {
+  SourceInfo info;
+  for (const QByteArray& raw : csvLines.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line == "stream,video") info.hasVideo = true;
+    if (line.startsWith("format,")) {
+      info.readable = true;
+      info.durationMs = MsFromSecondsText(line.mid(7));
+    }
+  }
+  return info;
+}
+
 TrimProbe ProbeForTrim(const QString& probeExe, const QString& path, qint64 ms) {
   const QString file = QFileInfo(path).absoluteFilePath();
   // One run answers most files: the container, its first video stream and the packets from
@@ -93,16 +111,7 @@ TrimProbe ProbeForTrim(const QString& probeExe, const QString& path, qint64 ms) 
                  "-show_entries", "format=duration:stream=codec_type:packet=pts_time,flags", "-of",
                  "csv", file});
   TrimProbe r;
-  for (const QByteArray& raw : out.split('\n')) {
-    const QByteArray line = raw.trimmed();
-    if (line == "stream,video") r.info.hasVideo = true;
-    if (line.startsWith("format,")) {
-      r.info.readable = true;
-      bool ok = false;
-      const double d = line.mid(7).toDouble(&ok);
-      if (ok && d >= 0) r.info.durationMs = qint64(std::llround(d * 1000.0));
-    }
-  }
+  r.info = TrimProbeInfoIn(out);
   if (!r.info.readable) {
     // Containers the probe tool cannot seek in (raw AAC) are read whole.
     r.info = ProbeSource(probeExe, path);

@@ -14,13 +14,15 @@ QString TimeText(qint64 ms) {
       .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
+// A position before the file's start (players report a few ms below 0) is its start; it also
+// keeps TrimEnd - TrimStart within 64 bits.
 void TrimMarks::SetStart(qint64 positionMs) {
-  TrimStart = positionMs;
+  TrimStart = qMax<qint64>(0, positionMs);
   recompute();
 }
 
 void TrimMarks::SetEnd(qint64 positionMs) {
-  TrimEnd = positionMs;
+  TrimEnd = qMax<qint64>(0, positionMs);
   recompute();
 }
 

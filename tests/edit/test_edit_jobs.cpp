@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "edit/EditJobs.h"
 #include "edit/EditPresets.h"
@@ -91,6 +92,7 @@ class TestEditJobs : public QObject {
   QString out_;  // a fresh output folder per test
   QStringList messages_;
   QStringList busy_;
+  QString status_;  // what the status line was last given
   int pauses_ = 0, resumes_ = 0, folderShown_ = 0;
   bool busyVisible_ = false;
 
@@ -102,6 +104,7 @@ class TestEditJobs : public QObject {
       busyVisible_ = true;
     };
     h.hideBusy = [this] { busyVisible_ = false; };
+    h.status = [this](const QString& t) { status_ = t; };
     h.message = [this](const QString& t) { messages_ << t; };
     h.pausePreview = [this] { ++pauses_; };
     h.resumePreview = [this] { ++resumes_; };
@@ -134,6 +137,7 @@ class TestEditJobs : public QObject {
     QVERIFY(!rktest::makeClip(clips_, "wide.avi", 1, "640x360").isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "dvd.avi", 1, "720x480", true, "setsar=32/27").isEmpty());
     QVERIFY(!makeH264(clips_, "gop2.mp4", 20, 2).isEmpty());
+    QVERIFY(!makeH264(clips_, "gop1.3gp", 10, 1).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "ten.mov", 10).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "ten.m4a", 10, QString()).isEmpty());
     QVERIFY(!rktest::makeClip(clips_, "ten.aac", 10, QString()).isEmpty());
@@ -180,6 +184,7 @@ class TestEditJobs : public QObject {
     QVERIFY(QDir().mkpath(out_));
     messages_.clear();
     busy_.clear();
+    status_ = "untouched";
     pauses_ = resumes_ = folderShown_ = 0;
   }
 
@@ -187,7 +192,9 @@ class TestEditJobs : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("end");
-    QTest::newRow("MP4 with only a start mark") << "/v/CLIP.MP4" << qint64(1000) << qint64(0);
+    QTest::newRow("MP4 without marks") << "/v/CLIP.MP4" << qint64(0) << qint64(0);
+    QTest::newRow("MP4 with the end before the start")
+        << "/v/CLIP.MP4" << qint64(3000) << qint64(2000);
     QTest::newRow("nothing open") << "" << qint64(1000) << qint64(2000);
     QTest::newRow("only a start mark") << "/v/CLIP.AVI" << qint64(1000) << qint64(0);
   }
@@ -198,6 +205,17 @@ class TestEditJobs : public QObject {
     QVERIFY(!jobs().Trim(file, marks(start, end)));
     QVERIFY(busy_.isEmpty());
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A file cut losslessly with a start mark and no end mark: what is missing is said, and
+  // nothing runs.
+  void losslessTrimWithOnlyAStartMark() {
+    QVERIFY(jobs().Trim(clips_ + "/gop2.mp4", marks(1000, 0)));
+    QCOMPARE(messages_, QStringList{kEndMarkMissing});
+    QVERIFY(busy_.isEmpty());
+    QCOMPARE(pauses_, 0);
+    QCOMPARE(folderShown_, 0);
+    QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 
   void cropNeedsCaptureAndSelection() {
@@ -281,8 +299,8 @@ class TestEditJobs : public QObject {
     QCOMPARE(folderShown_, 1);
   }
 
-  // MP4, MOV, M4A and AAC are cut by copying their streams: the cut starts at the key frame at or
-  // before the start mark and says so when that lies earlier.
+  // MP4, MOV, 3GP, M4A and AAC are cut by copying their streams: the cut starts at the key frame at
+  // or before the start mark and says so when that lies earlier.
   void losslessTrim_data() {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<qint64>("start");
@@ -294,6 +312,8 @@ class TestEditJobs : public QObject {
         << "gop2.mp4" << qint64(7300) << qint64(10300) << "v" << qint64(6000) << 2.0;
     QTest::newRow("H.264 MP4, mark on a key frame")
         << "gop2.mp4" << qint64(6000) << qint64(9000) << "v" << qint64(-1) << 2.0;
+    QTest::newRow("3GP") << "gop1.3gp" << qint64(2500) << qint64(5000) << "v" << qint64(2000)
+                         << 1.0;
     QTest::newRow("MOV") << "ten.mov" << qint64(2500) << qint64(5000) << "v" << qint64(2000) << 1.0;
     QTest::newRow("M4A") << "ten.m4a" << qint64(2500) << qint64(5000) << "a" << qint64(-1) << 0.05;
     QTest::newRow("M4A with a cover picture")
@@ -326,8 +346,10 @@ class TestEditJobs : public QObject {
                                    QString("|") + kWorking + "|" + RealStartText(keyFrame)}));
       QVERIFY(busy_.last().endsWith(QString("|Cut from ") + TimeText(keyFrame) +
                                     ", the nearest key frame"));
+      QCOMPARE(status_, RealStartText(keyFrame));  // kept after the cut
     } else {
       QCOMPARE(busy_, QStringList{QString(kWorking) + "||"});
+      QCOMPARE(status_, QString());
     }
     // Streams copied: same codec, same rate, the very packets of the source.
     const QStringList in = streamOf(source, kind), out = streamOf(result, kind);
@@ -396,6 +418,26 @@ class TestEditJobs : public QObject {
     QCOMPARE(folderShown_, 0);
     QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList{"gop2.mp4"});
     QCOMPARE(QFileInfo(out_ + "gop2.mp4").size(), qint64(15));
+  }
+
+  // A start mark past any media's length is refused before any probe or cut, also when the
+  // probe tool cannot tell the duration.
+  void losslessTrimOfAMarkPastAnyMedia() {
+    const QString calls = QDir::tempPath() + "/probe-calls.txt";
+    QFile::remove(calls);
+    const QString probeTool = rktest::writeScript(
+        "probe_without_duration",
+        QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nprintf 'format,N/A\\nstream,video\\n'\n")
+            .arg(calls)
+            .toUtf8());
+    const qint64 last = std::numeric_limits<qint64>::max();
+    QVERIFY(jobs(platform::LocateTool(platform::kCoreTool), probeTool)
+                .Trim(clips_ + "/gop2.mp4", marks(last - 1000, last)));
+    QCOMPARE(messages_, QStringList{kStartPastEnd});
+    QCOMPARE(folderShown_, 0);
+    QVERIFY(!busyVisible_);
+    QVERIFY(!QFileInfo::exists(calls));
+    QCOMPARE(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 
   void losslessTrimWithoutTheProbeTool() {

@@ -1,6 +1,7 @@
-// The lossless trim of a downloaded MP4 through the real window: GO in the Edit panel cuts it
-// and the busy notice shows where the cut really starts while the cut runs. With
-// RK_SCREENSHOT_DIR set, the window is saved there at that moment.
+// The lossless trim of a downloaded MP4 through the real window: GO in the Edit panel cuts it;
+// the busy notice shows where the cut really starts while the cut runs, and the panel's status
+// line keeps saying it afterwards. With RK_SCREENSHOT_DIR set, the window is saved there at both
+// moments.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -87,8 +88,48 @@ class TestEditLosslessInWindow : public QObject {
     QCOMPARE(messages, QStringList());
     QCOMPARE(opened, QStringList{window.workspace().OutputFolder});
     QVERIFY(QFileInfo(window.workspace().OutputFolder + "fetched.mp4").size() > 0);
-    if (const QString dir = qEnvironmentVariable("RK_SCREENSHOT_DIR"); !dir.isEmpty())
+
+    // After the cut the busy notice is gone; the status line still says where the cut starts,
+    // whole and in sight.
+    QVERIFY(!label->isVisible());
+    auto* status = window.findChild<QLabel*>("EditStatus");
+    QVERIFY(status);
+    QCOMPARE(status->text(), wanted);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QVERIFY(status->fontMetrics().horizontalAdvance(wanted) <= status->contentsRect().width());
+    QVERIFY(status->parentWidget()->rect().contains(status->geometry()));
+    if (const QString dir = qEnvironmentVariable("RK_SCREENSHOT_DIR"); !dir.isEmpty()) {
       QVERIFY(watch.shot.save(dir + "/edit-lossless-trim.png"));
+      QVERIFY(window.grab().save(dir + "/edit-lossless-trim-done.png"));
+    }
+
+    // The next GO starts with an empty status line: a cut that starts on its mark says nothing.
+    edit->preview().DSTrackBar1Timer(2000, 8000);
+    edit->EzRgnBtn12Click();
+    window.ImageButton1Click();
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(status->text(), QString());
+  }
+
+  // GO with a start mark and no end mark says what is missing.
+  void onlyAStartMark() {
+    const QString clip = QDir::tempPath() + "/fetched.mp4";
+    QVERIFY(QFileInfo::exists(clip));
+    QStringList messages;
+    shell::TForm1 window(&app::MakeController, rktest::QuietServices(&messages));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.handOff(shell::Mode::Edit, clip));
+    auto* edit = qobject_cast<edit::EditController*>(window.controller(shell::Mode::Edit));
+    edit->setMessageBox([&](const QString& m) { messages << m; });
+    const QString output = window.workspace().OutputFolder + "fetched.mp4";
+    QFile::remove(output);
+    edit->preview().DSTrackBar1Timer(2300, 8000);
+    edit->EzRgnBtn12Click();
+    window.ImageButton1Click();  // GO
+    QCOMPARE(messages, QStringList{edit::kEndMarkMissing});
+    QVERIFY(!QFileInfo::exists(output));
   }
 };
 

@@ -1,4 +1,6 @@
 // The time text, the trim-mark rules and which sources each edit operation takes.
+#include <limits>
+
 #include "edit/EditPresets.h"
 #include "edit/LosslessTrim.h"
 #include "edit/TrimMarks.h"
@@ -50,6 +52,12 @@ class TestEditMarks : public QObject {
     QTest::newRow("a later start past the end empties the range")
         << QStringList{"s1000", "e3000", "s3500"} << qint64(0) << ""
         << "";
+    QTest::newRow("a position before the file's start is its start")
+        << QStringList{"s-40", "e1000"} << qint64(1000) << "00:00:00.000"
+        << "00:00:01.000";
+    QTest::newRow("a start at the 64-bit floor does not overflow the length")
+        << QStringList{"s-9223372036854775808", "e1000"} << qint64(1000) << "00:00:00.000"
+        << "00:00:01.000";
   }
   void marks() {
     QFETCH(QStringList, steps);
@@ -124,12 +132,44 @@ class TestEditMarks : public QObject {
     QTest::newRow("no packets") << QByteArray() << qint64(3000) << qint64(-1);
     QTest::newRow("key frame flag among others, CRLF")
         << QByteArray("1.5,KD\r\nN/A,K_\r\n") << qint64(3000) << qint64(1500);
+    QTest::newRow("a mark at the 64-bit limit")
+        << gop << std::numeric_limits<qint64>::max() << qint64(4000);
+    QTest::newRow("times past any media's length are not key frames")
+        << QByteArray("2.0,K_\n9000000000000000,K_\n9.3e15,K_\n1e300,K_\n")
+        << std::numeric_limits<qint64>::max() << qint64(2000);
+    QTest::newRow("infinite, not-a-number and negative times")
+        << QByteArray("1.0,K_\ninf,K_\nnan,K_\n-3.0,K_\n") << qint64(3000) << qint64(1000);
   }
   void lastKeyFrame() {
     QFETCH(QByteArray, packets);
     QFETCH(qint64, mark);
     QFETCH(qint64, keyFrame);
     QCOMPARE(LastKeyFrameIn(packets, mark), keyFrame);
+  }
+
+  // The duration in both answers of the probe tool; a value that is no media length is unknown.
+  void probedDuration_data() {
+    QTest::addColumn<QByteArray>("seconds");
+    QTest::addColumn<qint64>("durationMs");
+    QTest::newRow("ordinary") << QByteArray("12.345000") << qint64(12345);
+    QTest::newRow("zero") << QByteArray("0.000000") << qint64(0);
+    QTest::newRow("not available") << QByteArray("N/A") << qint64(-1);
+    QTest::newRow("negative") << QByteArray("-1.5") << qint64(-1);
+    QTest::newRow("1e300") << QByteArray("1e300") << qint64(-1);
+    QTest::newRow("just past 64 bits of ms") << QByteArray("9.3e15") << qint64(-1);
+    QTest::newRow("within 64 bits, past any media") << QByteArray("9e15") << qint64(-1);
+    QTest::newRow("infinite") << QByteArray("inf") << qint64(-1);
+    QTest::newRow("not a number") << QByteArray("nan") << qint64(-1);
+  }
+  void probedDuration() {
+    QFETCH(QByteArray, seconds);
+    QFETCH(qint64, durationMs);
+    const SourceInfo plain = SourceInfoIn("codec_type=video\nduration=" + seconds + "\n");
+    QVERIFY(plain.readable && plain.hasVideo);
+    QCOMPARE(plain.durationMs, durationMs);
+    const SourceInfo csv = TrimProbeInfoIn("stream,video\nformat," + seconds + "\n1.0,K_\n");
+    QVERIFY(csv.readable && csv.hasVideo);
+    QCOMPARE(csv.durationMs, durationMs);
   }
 
   void dialogFilter() {
