@@ -2,6 +2,7 @@
 // A word on the desktop when long work ends: the freedesktop notification service on the
 // session bus. Without a bus or a service nothing is shown and nothing fails.
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -18,7 +19,9 @@ class Notifications {
 class DBusNotifications : public QObject, public Notifications {
   Q_OBJECT
  public:
-  explicit DBusNotifications(QObject* parent = nullptr);
+  // `desktopEntry`: the program's desktop entry without ".desktop", sent as the hint that lets
+  // the server show the program's name and icon.
+  explicit DBusNotifications(QString desktopEntry, QObject* parent = nullptr);
   void Notify(const QString& summary, const QString& body, const QString& path) override;
 
   static constexpr const char* kService = "org.freedesktop.Notifications";
@@ -35,7 +38,18 @@ class DBusNotifications : public QObject, public Notifications {
   void NotificationClosed(uint id, uint reason);
 
  private:
+  struct Pending {
+    QString summary, body, path;
+  };
+  // The server's capabilities are asked once; notices wait for the answer.
+  enum class Markup { Unknown, Asking, Read, Shown };
+  void askCapabilities();
+  void send(const Pending& notice);
+
+  QString desktopEntry_;
   bool listening_ = false;
+  Markup markup_ = Markup::Unknown;
+  QList<Pending> waiting_;
   QHash<uint, QString> paths_;  // what each shown notification is about
 };
 

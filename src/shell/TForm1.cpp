@@ -381,7 +381,8 @@ bool TForm1::panelBuilt(Mode mode) const { return mode == Mode::None || built_.c
 void TForm1::workFinished(const QString& summary, const QString& body, const QString& path) {
   // The user who is looking at the window needs no notice.
   if (isActiveWindow()) return;
-  if (!notifications_) notifications_ = new platform::DBusNotifications(this);
+  if (!notifications_)
+    notifications_ = new platform::DBusNotifications(QStringLiteral("org.reelkeep.Reelkeep"), this);
   notifications_->Notify(summary, body, path);
 }
 

@@ -49,7 +49,7 @@ bool startPrivateBus() {
 }
 }  // namespace
 
-// The test notification service: records each Notify.
+// The test notification service: records each Notify and counts the capability questions.
 class FakeNotificationService : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -57,16 +57,22 @@ class FakeNotificationService : public QObject {
   struct Call {
     QString app, summary, body;
     QStringList actions;
+    QVariantMap hints;
   };
   QList<Call> calls;
+  QStringList capabilities{"actions", "body"};
+  int capabilityQuestions = 0;
 
  public slots:
   uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
-              const QStringList& actions, const QVariantMap&, int) {
-    calls.append({app, summary, body, actions});
+              const QStringList& actions, const QVariantMap& hints, int) {
+    calls.append({app, summary, body, actions, hints});
     return uint(calls.size());
   }
-  QStringList GetCapabilities() { return {"actions", "body"}; }
+  QStringList GetCapabilities() {
+    ++capabilityQuestions;
+    return capabilities;
+  }
 };
 
 class TestAppNotifications : public QObject {
@@ -136,7 +142,7 @@ class TestAppNotifications : public QObject {
   }
 
   // Nothing is sent while the window is active; the actions follow what the path allows; the
-  // body is escaped for services that read markup.
+  // body goes as it is to this service, which does not read markup.
   void summaryAndActions_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("path");  // "clip": the test clip; "folder": its folder
@@ -154,7 +160,7 @@ class TestAppNotifications : public QObject {
                                   << "a.avi" << QStringList();
     QTest::newRow("a name with markup") << "<b>x</b> & y.avi"
                                         << "clip"
-                                        << "&lt;b&gt;x&lt;/b&gt; &amp; y.avi" << both;
+                                        << "<b>x</b> & y.avi" << both;
   }
   void summaryAndActions() {
     QFETCH(QString, body);
@@ -175,6 +181,43 @@ class TestAppNotifications : public QObject {
     QCOMPARE(service_.calls[0].summary, QString("Conversion Complete"));
     QCOMPARE(service_.calls[0].body, sentBody);
     QCOMPARE(service_.calls[0].actions, actions);
+    QCOMPARE(service_.calls[0].hints.value("desktop-entry").toString(),
+             QString("org.reelkeep.Reelkeep"));
+  }
+
+  // The body is escaped only for a server that reads it as markup; the server is asked once,
+  // and notices sent before its answer wait for it.
+  void bodyMarkupAsTheServerReadsIt_data() {
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("sentBody");
+    QTest::newRow("plain text server") << QStringList{"actions", "body"} << "<b>x</b> & y.avi";
+    QTest::newRow("markup server")
+        << QStringList{"actions", "body", "body-markup"} << "&lt;b&gt;x&lt;/b&gt; &amp; y.avi";
+  }
+  void bodyMarkupAsTheServerReadsIt() {
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, sentBody);
+    service_.capabilities = capabilities;
+    service_.capabilityQuestions = 0;
+    service_.calls.clear();
+    DBusNotifications notifier("org.reelkeep.Reelkeep");
+    QSignalSpy answered(&notifier, &DBusNotifications::answered);
+    notifier.Notify("Download Complete", "<b>x</b> & y.avi", QString());
+    notifier.Notify("Conversion Complete", "<b>x</b> & y.avi", QString());
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, kWait);
+    notifier.Notify("Merge Complete", "<b>x</b> & y.avi", QString());
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 3, kWait);
+    QCOMPARE(service_.capabilityQuestions, 1);
+    QCOMPARE(service_.calls.size(), 3);
+    QStringList summaries;
+    for (const auto& call : service_.calls) {
+      summaries << call.summary;
+      QCOMPARE(call.body, sentBody);
+      QCOMPARE(call.hints.value("desktop-entry").toString(), QString("org.reelkeep.Reelkeep"));
+    }
+    QCOMPARE(summaries,
+             (QStringList{"Download Complete", "Conversion Complete", "Merge Complete"}));
+    service_.capabilities = QStringList{"actions", "body"};
   }
 
   // The notification's actions play the file in the player and open its folder.
