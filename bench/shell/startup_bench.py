@@ -3,7 +3,8 @@
 window of the same size started the same way (the script builds that program from
 bare_window.cpp). The two alternate run for run, so both see the same machine load; the figure
 that counts is the median of the per-run ratios. Measured without and with a stored account
-login (with one, the web panel's browser is made at start for the automatic login).
+login (with one, the automatic login starts the web panel's browser after the first paint); the
+start with a stored login is then compared with the start without one.
 
 Usage: bench/shell/startup_bench.py [path/to/reelkeep] [runs] [path/to/other/reelkeep]
 A second Reelkeep (an older build, say) joins the alternation and is reported too.
@@ -18,6 +19,7 @@ import tempfile
 import time
 
 RATIO_TARGET = 1.3
+LOGIN_RATIO_TARGET = 1.3
 TIME_TARGET_MS = 200.0
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -74,12 +76,14 @@ def measure(bare, exes, runs, login):
     platform = env.get("QT_QPA_PLATFORM", "xcb")
     which = "with" if login else "without"
     base = times[bare]
+    ratios = {}
     print(f"\n{which} a stored login, {runs} runs, platform {platform}:")
     print(f"  bare Qt window: median {statistics.median(base):.1f} ms "
           f"(min {min(base):.1f}, max {max(base):.1f})")
     for exe in exes:
         t = times[exe]
         ratio = statistics.median(a / b for a, b in zip(t, base))
+        ratios[exe] = ratio
         print(f"  {exe}: median {statistics.median(t):.1f} ms "
               f"(min {min(t):.1f}, max {max(t):.1f}); "
               f"median of per-run ratios to the bare window {ratio:.2f}")
@@ -89,6 +93,7 @@ def measure(bare, exes, runs, login):
                   f"{'PASS' if ratio <= RATIO_TARGET else 'FAIL'}")
             print(f"    start to window shown {ms:.1f} ms (target at most {TIME_TARGET_MS:.0f} ms, "
                   f"quiet machine)  {'PASS' if ms <= TIME_TARGET_MS else 'FAIL'}")
+    return ratios
 
 
 def main():
@@ -97,8 +102,15 @@ def main():
     exes = [exe] + sys.argv[3:4]
     with tempfile.TemporaryDirectory() as folder:
         bare = build_bare(folder)
-        measure(bare, exes, runs, login=False)
-        measure(bare, exes, runs, login=True)
+        without = measure(bare, exes, runs, login=False)
+        with_login = measure(bare, exes, runs, login=True)
+    # Both against the bare window run beside them, so machine load cancels out.
+    print()
+    for exe in exes:
+        ratio = with_login[exe] / without[exe]
+        print(f"{exe}: start with a stored login / without one {ratio:.2f} "
+              f"(target at most {LOGIN_RATIO_TARGET:.2f})  "
+              f"{'PASS' if ratio <= LOGIN_RATIO_TARGET else 'FAIL'}")
 
 
 if __name__ == "__main__":

@@ -283,9 +283,12 @@ void TForm1::FormCreate() {
 
   BringToFront(Mode::Download);
   RemoveWavWorkFiles(workspace_.TempFolder);
+  // The cookies go before anything can start the browser engine; the engine and the automatic
+  // login wait until the window has been painted once (loading the engine takes longer than
+  // the whole rest of the start).
   if (webLinks_) {
     webLinks_->RemoveSiteCookies();
-    webLinks_->AutoLogin();
+    autoLoginPending_ = true;
   }
 
   const QStringList missing = MissingTools(workspace_);
@@ -319,6 +322,13 @@ void TForm1::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), QColor(kWindowColour));
   static QSvgRenderer background(QStringLiteral(":/shell/background.svg"));
   background.render(&p, rect());
+  if (autoLoginPending_) {
+    autoLoginPending_ = false;
+    // Queued: the children are painted and the frame reaches the screen first.
+    QTimer::singleShot(0, this, [this] {
+      if (webLinks_) webLinks_->AutoLogin();
+    });
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -136,6 +136,7 @@ class TForm1 : public QWidget, public PanelHost, private PanelView, private Rese
   QLabel* busyLine1_ = nullptr;  // Label22
   QLabel* busyLine2_ = nullptr;  // Label23
   bool firstShow_ = true;
+  bool autoLoginPending_ = false;    // started after the first paint
   bool passwordUnreadable_ = false;  // the stored password could not be opened
 };
 

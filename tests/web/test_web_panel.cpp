@@ -157,6 +157,28 @@ struct Panel {
   }
 };
 
+// Whether the browser engine existed when the window was first painted.
+class FirstPaintWatch : public QObject {
+ public:
+  FirstPaintWatch(QWidget* window, web::WebController* web) : web_(web) {
+    window->installEventFilter(this);
+  }
+  bool painted = false;
+  bool engineAtFirstPaint = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !painted) {
+      painted = true;
+      engineAtFirstPaint = web_->view() != nullptr;
+    }
+    return false;
+  }
+
+ private:
+  web::WebController* web_;
+};
+
 std::unique_ptr<shell::PanelController> webOnly(shell::Mode mode, shell::PanelHost& host) {
   if (mode == shell::Mode::None) return std::make_unique<web::WebController>(host);
   return nullptr;
@@ -403,6 +425,17 @@ class TestWebPanel : public QObject {
     shell::TForm1 w(&webOnly, rktest::QuietServices());
     auto* c = dynamic_cast<web::WebController*>(w.controller(shell::Mode::None));
     QVERIFY(c);
+    // The window is shown first: the engine (and the account row its login needs) is made
+    // only after the window's first paint.
+    QVERIFY(!c->view());
+    QVERIFY(!w.webPanel()->findChild<QPushButton*>("Button7"));
+    FirstPaintWatch watch(&w, c);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.painted, kWait);
+    QVERIFY2(!watch.engineAtFirstPaint, "the browser engine was made before the first paint");
+    if (starts) QTRY_VERIFY_WITH_TIMEOUT(c->view() != nullptr, kWait);
+    QCoreApplication::processEvents();
     QCOMPARE(c->view() != nullptr, starts);  // without a login the browser is not even made
     // Nor the account row: it waits for the panel's first show, unless the login needs it.
     QCOMPARE(w.webPanel()->findChild<QPushButton*>("Button7") != nullptr, starts);
