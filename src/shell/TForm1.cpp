@@ -56,6 +56,14 @@ QString windowStyleSheet() {
              "QLabel { color: white; background: transparent; }"
              "QLineEdit, QComboBox { background: %3; color: black; }"
              "QRadioButton { color: white; background: transparent; }"
+             // The style's own indicator is dark on the dark panels: a ring that shows on
+             // them, filled with a white dot when chosen.
+             "QRadioButton::indicator { width: 10px; height: 10px; border: 1px solid white;"
+             " border-radius: 6px; background: %2; }"
+             "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, cy: 0.5,"
+             " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 white, stop: 0.55 white, stop: 0.65 %2,"
+             " stop: 1 %2); }"
+             "QRadioButton::indicator:disabled { border-color: #a0a0a0; }"
              "QFrame#Panel9 { background: %2; border: 2px solid #f4c542; border-radius: 4px; }"
              "QLabel#Label3, QLabel#Label4, QLabel#Label69 { color: silver; }"
              // The Download and Convert lists look alike.

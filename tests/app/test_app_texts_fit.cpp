@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <clocale>
 #include <cmath>
 
@@ -64,6 +66,10 @@ class TestAppTextsFit : public QObject {
     const QStringList clipped = rktest::ClippedTexts(&window);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
     if (panel == 6) checkWebRow(window.webPanel(), window.grab());
+    int choices = 0;
+    const QStringList unreadable = unreadableChoices(&window, &choices);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+    if (panel >= 3 && panel <= 5) QCOMPARE(choices, 3);  // "Trim", "Crop", "Merge"
   }
 
  private:
@@ -99,6 +105,42 @@ class TestAppTextsFit : public QObject {
     auto* howTo = panel->findChild<QGroupBox*>("GroupBox9");
     QVERIFY(howTo);
     checkContrast(howTo->findChild<QLabel*>("Label70"), "How to use text");
+  }
+
+  // Every radio button's indicator, chosen or not, stands out from what is behind the button:
+  // some pixel of it at least 3:1 against the pixel just left of the button. Returns those that
+  // do not; `seen` counts the visible ones.
+  static QStringList unreadableChoices(QWidget* window, int* seen) {
+    const QImage picture = window->grab().toImage();
+    QStringList unreadable;
+    for (auto* button : window->findChildren<QRadioButton*>()) {
+      if (!button->isVisible()) continue;
+      ++*seen;
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+      const QRect indicator = button->style()
+                                  ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button)
+                                  .translated(button->mapTo(window, QPoint(0, 0)));
+      if (indicator.isEmpty()) {
+        unreadable << button->text() + ": no indicator";
+        continue;
+      }
+      const QPoint left = button->mapTo(window, QPoint(-1, button->height() / 2));
+      const QColor behind = picture.pixelColor(left);
+      double best = 0;
+      for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+          best = std::max(best, contrast(picture.pixelColor(x, y), behind));
+      if (best < 3.0)
+        unreadable << QStringLiteral("the indicator of \"%1\" (%2): %3:1 on %4")
+                          .arg(button->text())
+                          .arg(button->isChecked() ? "chosen" : "not chosen")
+                          .arg(best, 0, 'f', 2)
+                          .arg(behind.name());
+    }
+    return unreadable;
   }
 
   static double luminance(const QColor& c) {
