@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <limits>
 
 #include "download/DownloadFlow.h"
 #include "support/FakePrompts.h"
@@ -105,6 +106,7 @@ class TestDownloadResume : public QObject {
   void cancelDuringTheWaitActsAtOnce();
   void sameNameEntriesKeepTheirOwnFiles();
   void barNeverMovesBack();
+  void hugeSoundSizeHint();
   void pieces_data();
   void pieces();
   void notMediaRefused_data();
@@ -397,7 +399,7 @@ void TestDownloadResume::sameNameEntriesKeepTheirOwnFiles() {
   QVERIFY(manual(rig.queue.Timer10()).tick());
   QVERIFY(rig.finish());  // B fails the same way
   QVERIFY(rig.entry(1).Failed);
-  QVERIFY(partOf(rig, 0) != partOf(rig, 1));
+  QCOMPARE(filesIn(out_).size(), 2);
   QCOMPARE(rktest::readFile(partOf(rig, 0)), a.left(80000));
   QCOMPARE(rktest::readFile(partOf(rig, 1)), b.left(80000));
 
@@ -429,12 +431,17 @@ void TestDownloadResume::sameNameEntriesKeepTheirOwnFiles() {
 void TestDownloadResume::barNeverMovesBack() {
   const QByteArray video = bodyOf(300000, 'v');
   const QByteArray audio = bodyOf(100000, 's');
+  // Each stream comes in two steps, so the bar shows the picture whole before the sound starts.
   answer_ = [&](const HttpRequest& r, int) {
-    return LocalHttpServer::FileAnswer(r, r.target == "/v" ? video : audio, "\"x\"");
+    const QByteArray& body = r.target == "/v" ? video : audio;
+    HttpResponse a{200, body.left(1000)};
+    a.announcedLength = body.size();
+    a.stall = true;
+    return a;
   };
   Rig rig(out_);
   double shown = 0;
-  double lowest = 1;  // the largest fall seen, as the fraction after it
+  double lowest = 1;  // the fraction after the largest fall seen
   QObject::connect(&rig.queue.model(), &QAbstractItemModel::dataChanged, [&] {
     const download::DownloadEntry& e = rig.entry(0);
     if (!e.ProgressBarShown || e.ProgressMax <= 0) return;
@@ -444,10 +451,36 @@ void TestDownloadResume::barNeverMovesBack() {
   });
   rig.queue.Append("two.mp4", server_->base() + "v", server_->base() + "a");
   rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
+  server_->sendMore(video.mid(1000));
+  QTRY_COMPARE_WITH_TIMEOUT(shown, 1.0, kWait);
+  QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), 2, kWait);
+  QTRY_VERIFY_WITH_TIMEOUT(rig.entry(0).ProgressMax > video.size(), kWait);  // the sound began
+  server_->sendMore(audio.mid(1000));
   QVERIFY(rig.finish());  // the join has no transcoder here and fails: only the bar counts
-  QCOMPARE(server_->requests().size(), 2);
-  QVERIFY(shown > 0.9);
   QCOMPARE(lowest, 1.0);
+}
+
+// A sound size near 2^63 from the extractor does not overflow the bar's maximum.
+void TestDownloadResume::hugeSoundSizeHint() {
+  const QByteArray video = bodyOf(5000, 'h');
+  answer_ = [&](const HttpRequest& r, int) {
+    HttpResponse a{200, video.left(1000)};
+    a.announcedLength = video.size();
+    a.stall = r.target == "/v";
+    return a;
+  };
+  Rig rig(out_);
+  const qint64 max = std::numeric_limits<qint64>::max();
+  rig.queue.Append("huge.mp4", server_->base() + "v", server_->base() + "a", {}, max - 10);
+  rig.queue.StartNext();
+  QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
+  QCOMPARE(rig.entry(0).ProgressMax, max);
+  rig.queue.CancelDownload();
+  server_->sendMore(video.mid(1000, 1000));
+  QTRY_VERIFY_WITH_TIMEOUT(manual(rig.queue.Timer12()).isActive(), kWait);
+  QVERIFY(manual(rig.queue.Timer12()).tick());
+  QVERIFY(filesIn(out_).isEmpty());
 }
 
 // A format that names a chunk size comes in ranges of at most that size, on one connection while
