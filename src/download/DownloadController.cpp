@@ -40,6 +40,9 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   // Media addresses found by the extractor may need the request headers it named.
   transfer_.setHeaderLookup(
       [this](const QString& url) { return resolver_.builtin().HeadersFor(url); });
+  // And the range size it asked for.
+  transfer_.setChunkLookup(
+      [this](const QString& url) { return resolver_.builtin().ChunkSizeFor(url); });
   transfer_.setIdleTimeout(options.transferIdleTimeoutMs);
   auto outputFolder = [this] { return host_.workspace().OutputFolder; };
   QueueHooks hooks;

@@ -50,8 +50,10 @@ struct Rig {
   bool complete(int row) { return row < queue.model().count() && entry(row).complete(); }
 };
 
-// The hidden file an entry's single stream transfers into.
-QString partOf(const QString& target) { return download::WorkFile(target, "part"); }
+// The hidden partial file of an entry.
+QString partOf(const download::DownloadEntry& e) {
+  return download::WorkFile(e.Target, "part", e.WorkTag);
+}
 
 // Lets the transfer's tries run out: each wait between tries is ticked at once.
 void runOutTries(Rig& rig) {
@@ -271,7 +273,7 @@ void TestDownloadFlow::goQueuesAndTransfers() {
   QCOMPARE(rig.entry(0).Caption, QString("He said yes.mp4"));
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "get?id=7&sig=x");
   QVERIFY(rig.state.DownloadBusy);
-  QCOMPARE(rig.transfer.FileName(), partOf(out_ + "He said yes.mp4"));
+  QCOMPARE(rig.transfer.FileName(), partOf(rig.entry(0)));
 
   QTRY_VERIFY_WITH_TIMEOUT(rig.complete(0), kWait);
   QCOMPARE(rig.entry(0).SubItem, QString("Download Complete"));
@@ -348,7 +350,7 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
   QVERIFY(rig.entry(0).ProgressBarShown);
   QCOMPARE(rig.entry(0).ProgressMax, qint64(body.size()));
-  QVERIFY(QFile::exists(partOf(out_ + "slow.mp4")));
+  QVERIFY(QFile::exists(partOf(rig.entry(0))));
   QVERIFY(!QFile::exists(out_ + "slow.mp4"));  // the output appears only once whole
   QVERIFY(!rig.queue.CancelNoticeVisible());
   QVERIFY(manual(rig.queue.Timer11()).tick());
@@ -366,7 +368,7 @@ void TestDownloadFlow::cancelDeletesFileAndGoRestarts() {
   QVERIFY(!rig.queue.DownloadCancelRequested());
   QVERIFY(!rig.entry(0).ProgressBarShown);
   QVERIFY(!QFile::exists(out_ + "slow.mp4"));
-  QVERIFY(!QFile::exists(partOf(out_ + "slow.mp4")));
+  QVERIFY(!QFile::exists(partOf(rig.entry(0))));
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "slow");
   QVERIFY(rig.prompts.messages.isEmpty());
 
@@ -401,13 +403,13 @@ void TestDownloadFlow::stalledTransferIgnoresCancel() {
   QTest::qWait(200);  // no report comes, so the cancel waits
   QVERIFY(!manual(rig.queue.Timer12()).isActive());
   QVERIFY(rig.state.DownloadBusy);
-  QVERIFY(QFile::exists(partOf(out_ + "stalled.mp4")));
+  QVERIFY(QFile::exists(partOf(rig.entry(0))));
 
   // The transfer ends: it is cleaned up as the cancel the user asked for, not as a failure,
   // and not tried again.
   if (!timeOut) media_server_->dropStalled();
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
-  QVERIFY(!QFile::exists(partOf(out_ + "stalled.mp4")));
+  QVERIFY(!QFile::exists(partOf(rig.entry(0))));
   QVERIFY(!rig.transfer.retryTimer() || !rig.transfer.retryTimer()->isActive());
   QCOMPARE(media_server_->requests().size(), 1);
   QCOMPARE(rig.entry(0).SubItem, media_server_->base() + "stalled");
@@ -465,14 +467,14 @@ void TestDownloadFlow::exitRemovesPartialFile() {
   rig.queue.StartNext();
   runOutTries(rig);
   QVERIFY(rig.entry(0).Failed);
-  QCOMPARE(QFileInfo(partOf(out_ + "kept.mp4")).size(), qint64(8000));
+  QCOMPARE(QFileInfo(partOf(rig.entry(0))).size(), qint64(8000));
   QVERIFY(manual(rig.queue.Timer10()).tick());
   QTRY_VERIFY_WITH_TIMEOUT(rig.queue.ProgressBarShown(), kWait);
-  QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(partOf(out_ + "partial.mp4")).size(), qint64(6000), kWait);
+  QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(partOf(rig.entry(1))).size(), qint64(6000), kWait);
   rig.queue.ExitCleanup();
   QTRY_VERIFY_WITH_TIMEOUT(!rig.transfer.isRunning(), kWait);
-  QVERIFY(!QFile::exists(partOf(out_ + "partial.mp4")));
-  QVERIFY(!QFile::exists(partOf(out_ + "kept.mp4")));
+  QVERIFY(!QFile::exists(partOf(rig.entry(1))));
+  QVERIFY(!QFile::exists(partOf(rig.entry(0))));
   QVERIFY(!QFile::exists(out_ + "partial.mp4"));
   QVERIFY(QFile::exists(out_ + ".someone else's.part"));
   QCOMPARE(rig.prompts.messages.size(), 1);  // the failure of the first, nothing at exit

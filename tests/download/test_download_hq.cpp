@@ -220,9 +220,10 @@ void TestDownloadHq::cancelDuringSoundRemovesBothStreams() {
                    R"({"url":"@a.m4a","vcodec":"none","acodec":"mp4a"}]})");
   Rig rig(out_);
   QCOMPARE(rig.flow.Go(page()), QString());
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "audio")),
-                           kWait);
-  QVERIFY(QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "video")));
+  const QString tag = rig.entry(0).WorkTag;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "audio", tag)), kWait);
+  QVERIFY(QFileInfo::exists(download::WorkFile(out_ + "Cancelled.mp4", "video", tag)));
   rig.queue.CancelDownload();
   server_->sendMore(sound.mid(1000, 1000));
   QTRY_VERIFY_WITH_TIMEOUT(rktest::manual(rig.queue.Timer12()).isActive(), kWait);

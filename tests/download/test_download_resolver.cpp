@@ -64,6 +64,7 @@ class TestDownloadResolver : public QObject {
   void extractorHeadersReachTransfer();
   void twoStreamSelection_data();
   void twoStreamSelection();
+  void serviceReresolutionIsAsynchronous();
 
  private:
   std::unique_ptr<LocalHttpServer> server_;
@@ -135,6 +136,15 @@ void TestDownloadResolver::pageTags_data() {
       << "x";
   QTest::newRow("no tags") << page("<title>Just text</title>", "<p>nothing</p>") << ""
                            << "Just text";
+  QTest::newRow("stream list and manifest are not media files")
+      << page(R"(<meta property="og:video" content="https://cdn.test/live/master.M3U8?t=1">)",
+              R"(<video src="/dash/manifest.mpd"></video>)")
+      << ""
+      << "";
+  QTest::newRow("a stream list passed over for the file after it")
+      << page({}, R"(<video src="/hls/index.m3u8"></video><video src="/v.mp4"></video>)")
+      << "http://site.test/v.mp4"
+      << "";
 }
 
 void TestDownloadResolver::pageTags() {
@@ -542,6 +552,37 @@ void TestDownloadResolver::twoStreamSelection() {
     // The reply form (what a resolver service would answer) carries one address only.
     QVERIFY(!values.ReplyText.contains("a.m4a"));
   }
+}
+
+// An expired address resolved again through a configured service: the answer comes later, the
+// caller (the window) is not held while the service takes its time.
+void TestDownloadResolver::serviceReresolutionIsAsynchronous() {
+  qputenv("RK_RESOLVER_BASE", server_->base().toUtf8());
+  bool silent = true;
+  server_->setHandler([&](const HttpRequest& r) {
+    HttpResponse a{200, "<VideoURLMP4>http://m.test/new.mp4</VideoURLMP4><VideoName>N</VideoName>"};
+    a.silent = silent && r.target.startsWith("/getvideourl.php");
+    return a;
+  });
+  download::ResolverChoice choice([] { return QString(); });
+  choice.client().setReadTimeout(2000);
+  QList<QPair<bool, QString>> answers;
+  const auto record = [&](bool ok, const QString& media, const QString&) {
+    answers.append({ok, media});
+  };
+  choice.ResolveAgain("https://site.test/watch?v=1", record);
+  QVERIFY(answers.isEmpty());  // back at once: nothing waited inside the call
+  QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);  // the read time-out
+  QCOMPARE(answers[0].first, false);
+  QVERIFY(choice.UsesService());
+
+  silent = false;
+  choice.ResolveAgain("https://site.test/watch?v=1", record);
+  QCOMPARE(answers.size(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+  QCOMPARE(answers[1], qMakePair(true, QString("http://m.test/new.mp4")));
+  server_->dropStalled();
+  qunsetenv("RK_RESOLVER_BASE");
 }
 
 RK_TEST_MAIN(TestDownloadResolver)

@@ -1,4 +1,6 @@
 // Reply grammar, title cleaning, the paste rule and the progress cell's text.
+#include <limits>
+
 #include "download/DownloadFlow.h"
 #include "download/list/ProgressText.h"
 #include "download/resolve/ResolverReply.h"
@@ -238,6 +240,19 @@ void TestDownloadText::progressText_data() {
       << qint64(999960) << qint64(0) << 99960.0 << "1.0 MB" + d + "100 KB/s";
   QTest::newRow("gigabytes") << qint64(1100000000) << qint64(0) << 512.0
                              << "1.1 GB" + d + "512 B/s";
+  // Numbers a hostile server can send.
+  const qint64 max = std::numeric_limits<qint64>::max();
+  QTest::newRow("tiny speed: no time left")
+      << qint64(99) << qint64(100) << 1e-300 << "99%" + d + "0 B/s";
+  QTest::newRow("time left of 100 hours or more is not shown")
+      << qint64(0) << qint64(360000) << 1.0 << "0%" + d + "1 B/s";
+  QTest::newRow("just under 100 hours")
+      << qint64(1) << qint64(360000) << 1.0 << "0%" + d + "1 B/s" + d + "99:59:59 left";
+  QTest::newRow("length near 2^63")
+      << max - 1 << max << 1e9 << "99%" + d + "1.0 GB/s" + d + "0:01 left";
+  QTest::newRow("half of a length near 2^63") << max / 2 << max << 1e6 << "49%" + d + "1.0 MB/s";
+  QTest::newRow("bytes near 2^63, no length")
+      << max << qint64(0) << 0.0 << "9223372 TB" + d + "0 B/s";
 }
 
 void TestDownloadText::progressText() {

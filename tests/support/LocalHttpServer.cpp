@@ -6,6 +6,7 @@ LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler))
   server_.listen(QHostAddress::LocalHost);
   connect(&server_, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      socket->setProperty("connection", ++connections_);
       connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -37,6 +38,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
     return;
   }
   request.body = buffer.mid(end + 4, length);
+  request.connection = socket->property("connection").toInt();
   socket->setProperty("buffer", buffer.mid(end + 4 + length));
   requests_.append(request);
   const HttpResponse response = handler_ ? handler_(request) : HttpResponse{404, "no handler"};
@@ -50,7 +52,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
         response.announcedLength >= 0 ? response.announcedLength : response.body.size();
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
   }
-  head += "Connection: close\r\n";
+  if (!response.keepAlive) head += "Connection: close\r\n";
   bool typed = false;
   for (const auto& h : response.headers) typed = typed || h.first.toLower() == "content-type";
   if (!typed) head += "Content-Type: " + response.contentType + "\r\n";
@@ -63,7 +65,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket) {
     stalled_.append(socket);
     return;
   }
-  socket->disconnectFromHost();
+  if (!response.keepAlive) socket->disconnectFromHost();
 }
 
 void LocalHttpServer::sendMore(const QByteArray& bytes) {
@@ -84,22 +86,24 @@ HttpResponse LocalHttpServer::FileAnswer(const HttpRequest& request, const QByte
   const QByteArray ifRange = request.headers.value("if-range");
   qint64 from = 0;
   HttpResponse r{200, body};
-  if (ranges && range.startsWith("bytes=") && range.endsWith('-') &&
-      (ifRange.isEmpty() || ifRange == etag)) {
-    from = range.mid(6, range.size() - 7).toLongLong();
+  const qsizetype dash = range.indexOf('-');
+  if (ranges && range.startsWith("bytes=") && dash > 6 && (ifRange.isEmpty() || ifRange == etag)) {
+    from = range.mid(6, dash - 6).toLongLong();
+    const QByteArray lastText = range.mid(dash + 1);
+    const qint64 last = lastText.isEmpty() ? size - 1 : qMin(size - 1, lastText.toLongLong());
     if (from >= size) {
       r = HttpResponse{416, {}};
       r.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
       r.headers.append({"ETag", etag});
       return r;
     }
-    r = HttpResponse{206, body.mid(from)};
+    r = HttpResponse{206, body.mid(from, last - from + 1)};
     r.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
-                                           QByteArray::number(size - 1) + "/" +
+                                           QByteArray::number(last) + "/" +
                                            QByteArray::number(size)});
   }
   r.headers.append({"ETag", etag});
-  r.announcedLength = size - from;
+  r.announcedLength = r.body.size();
   if (cutAt >= from) r.body = r.body.left(cutAt - from);
   return r;
 }

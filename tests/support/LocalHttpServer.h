@@ -19,6 +19,7 @@ struct HttpRequest {
   QByteArray target;                     // path and query as sent
   QMap<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray body;                       // as announced by Content-Length
+  int connection = 0;                    // which connection brought it, counted from 1
   QUrl url() const { return QUrl::fromEncoded("http://host" + target); }
 };
 
@@ -31,6 +32,7 @@ struct HttpResponse {
   qint64 announcedLength = -1;  // -1: the body's size
   bool stall = false;           // send the body, then keep the connection open
   bool silent = false;          // read the request and never answer
+  bool keepAlive = false;       // keep the connection open for the next request
   QByteArray contentType = "application/octet-stream";
   QList<QPair<QByteArray, QByteArray>> headers;
 };
@@ -56,9 +58,10 @@ class LocalHttpServer : public QObject {
   // A port on which nothing listens.
   static quint16 closedPort();
 
-  // The answer of a file server for `body` tagged `etag`: "Range: bytes=N-" is answered 206
-  // (416 past the end) unless `ranges` is off or If-Range names another tag. With `cutAt` >= 0
-  // the body stops at that file offset and the connection closes: a dropped transfer.
+  // The answer of a file server for `body` tagged `etag`: "Range: bytes=N-" or "bytes=N-M" is
+  // answered 206 (416 past the end) unless `ranges` is off or If-Range names another tag. With
+  // `cutAt` >= 0 the body stops at that file offset and the connection closes: a dropped
+  // transfer.
   static HttpResponse FileAnswer(const HttpRequest& request, const QByteArray& body,
                                  const QByteArray& etag, qint64 cutAt = -1, bool ranges = true);
 
@@ -70,6 +73,7 @@ class LocalHttpServer : public QObject {
   QList<HttpRequest> requests_;
   QList<QPointer<QTcpSocket>> stalled_;
   qint64 bodyBytesSent_ = 0;
+  int connections_ = 0;
 };
 
 }  // namespace rktest

@@ -1,8 +1,20 @@
 #include "download/list/DownloadListModel.h"
 
+#include <QCoreApplication>
+
 #include "shell/TextFormats.h"
 
 namespace download {
+namespace {
+
+// Unique among the entries of this program run, and apart from another run's leftovers.
+QString nextWorkTag() {
+  static quint64 count = 0;
+  return QString::number(QCoreApplication::applicationPid(), 36) + "-" +
+         QString::number(++count, 36);
+}
+
+}  // namespace
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(entries_.size());
@@ -58,6 +70,7 @@ void DownloadListModel::append(const QString& caption, const QString& mediaAddre
   e.AudioAddress = audioAddress;
   e.PageAddress = pageAddress;
   e.AudioSizeHint = audioSizeHint;
+  e.WorkTag = nextWorkTag();
   entries_.push_back(e);
   endInsertRows();
 }

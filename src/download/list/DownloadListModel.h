@@ -18,12 +18,14 @@ struct DownloadEntry {
   QString PageAddress;       // what GO resolved, asked again when the media address expired
   qint64 AudioSizeHint = 0;  // the sound stream's size as the extractor guessed it, 0: unknown
   // Transfer state kept between tries of the entry.
-  QString Target;            // the output file, fixed when the entry first transfers
-  int Stage = 0;             // 0: the (picture) stream, 1: the sound stream, 2: the join
-  qint64 VideoSize = 0;      // the picture stream's size once it is whole
-  QByteArray Validators[2];  // continue the stream files of stages 0 and 1
-  bool Reresolved = false;   // its page address was resolved again in this try
-  QString ProgressText;      // over the bar: "37% · 2.4 MB/s · 0:42 left"
+  QString Target;              // the output file, fixed when the entry first transfers
+  int Stage = 0;               // 0: the (picture) stream, 1: the sound stream, 2: the join
+  qint64 VideoSize = 0;        // the picture stream's size once it is whole
+  QByteArray Validators[2];    // continue the stream files of stages 0 and 1
+  qint64 Sizes[2] = {-1, -1};  // the stream files' lengths that go with the validators
+  QString WorkTag;             // in its work files' names: entries may share a caption
+  bool Reresolved = false;     // its page address was resolved again in this try
+  QString ProgressText;        // over the bar: "37% · 2.4 MB/s · 0:42 left"
   bool twoStreams() const { return !AudioAddress.isEmpty(); }
   // Its transfer failed: the queue passes it by until the user asks for another try.
   bool Failed = false;

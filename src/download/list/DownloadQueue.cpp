@@ -2,15 +2,24 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace download {
 namespace {
 
 // Work file of the stream that transfers at `stage`.
 QString streamFile(const DownloadEntry& e, int stage) {
-  if (!e.twoStreams()) return WorkFile(e.Target, "part");
-  return WorkFile(e.Target, stage == 1 ? "audio" : "video");
+  if (!e.twoStreams()) return WorkFile(e.Target, "part", e.WorkTag);
+  return WorkFile(e.Target, stage == 1 ? "audio" : "video", e.WorkTag);
+}
+
+// A sum of two sizes a server or the extractor named, kept from overflowing.
+qint64 sizeSum(qint64 a, qint64 b) {
+  a = qMax<qint64>(0, a);
+  b = qMax<qint64>(0, b);
+  return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
 }
 
 bool expired(int status) { return status == 403 || status == 410; }
@@ -55,7 +64,7 @@ void DownloadQueue::prepare(int row) {
   const int stage = qMin(e.Stage, 1);
   transfer_.setURL(stage == 1 ? e.AudioAddress : e.MediaAddress);
   transfer_.setFileName(streamFile(e, stage));
-  transfer_.setResumeValidator(e.Validators[stage]);
+  transfer_.setResumeValidator(e.Validators[stage], e.Sizes[stage]);
   currentTransferIndex_ = row;
 }
 
@@ -101,10 +110,10 @@ void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
   qint64 total = totalSize;
   qint64 done = received;
   if (e.twoStreams() && e.Stage == 0) {
-    total = totalSize + e.AudioSizeHint;
+    total = sizeSum(totalSize, e.AudioSizeHint);
   } else if (e.twoStreams()) {
-    total = e.VideoSize + totalSize;
-    done = e.VideoSize + received;
+    total = sizeSum(e.VideoSize, totalSize);
+    done = sizeSum(e.VideoSize, received);
   }
   speed_.add(hooks_.clockMs(), done);
   if (!progressBarShown_) {
@@ -115,8 +124,16 @@ void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
     timer11_->start();
     return;
   }
-  const qint64 position = e.ProgressPosition < total ? qMin(done, total) : total;
-  model_.setProgress(row, total, position, ProgressText(done, total, speed_.bytesPerSecond()));
+  qint64 position = e.ProgressPosition < total ? qBound<qint64>(0, done, total) : total;
+  // The bar never moves back: a total larger than guessed (the sound's size was not known) or
+  // a file that started over keeps the fraction already shown.
+  if (e.ProgressMax > 0 && total > 0 &&
+      double(position) / double(total) < double(e.ProgressPosition) / double(e.ProgressMax))
+    position =
+        qMin(total,
+             qint64(std::ceil(double(e.ProgressPosition) / double(e.ProgressMax) * double(total))));
+  model_.setProgress(row, total, position,
+                     ProgressText(total > 0 ? position : done, total, speed_.bytesPerSecond()));
   if (downloadCancelRequested_) {
     transfer_.abort();
     timer12_->start();
@@ -139,7 +156,7 @@ void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize
     e.Stage = 2;
     model_.setProgress(row, qMax<qint64>(1, e.ProgressMax), qMax<qint64>(1, e.ProgressMax),
                        QString::fromUtf8(kJoiningText));
-    join_.start(e.Target, hooks_.joinProgram);
+    join_.start(e.Target, hooks_.joinProgram, e.WorkTag);
     return;
   }
   std::error_code error;
@@ -184,7 +201,7 @@ void DownloadQueue::complete() {
   }
   model_.freeProgressBar(currentTransferIndex_);
   model_.setComplete(currentTransferIndex_);
-  emit downloadComplete(hooks_.outputFolder() + model_.entry(currentTransferIndex_).Caption);
+  emit downloadComplete(model_.entry(currentTransferIndex_).Target);
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = false;
   const int next = model_.firstWaiting();
@@ -212,10 +229,13 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
       !e.PageAddress.isEmpty() && hooks_.resolveAgain) {
     e.Reresolved = true;
     e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
+    e.Sizes[qMin(e.Stage, 1)] = transfer_.ValidatedSize();
     const quint64 serial = ++resolveSerial_;
+    reresolving_ = true;
     hooks_.resolveAgain(e.PageAddress, [this, row, serial, reason](bool ok, const QString& media,
                                                                    const QString& audio) {
       if (serial != resolveSerial_ || !state_.DownloadBusy || row >= model_.count()) return;
+      reresolving_ = false;
       if (!ok || media.isEmpty() || downloadCancelRequested_) {
         if (downloadCancelRequested_)
           endTransferWithoutFile();
@@ -238,6 +258,7 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
     return;
   }
   e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
+  e.Sizes[qMin(e.Stage, 1)] = transfer_.ValidatedSize();
   fail(reason);
 }
 
@@ -296,6 +317,7 @@ void DownloadQueue::Timer12Timer() {
 // The entry's transfer ends without a file: its work files go, and a later try starts over.
 void DownloadQueue::endTransferWithoutFile() {
   ++resolveSerial_;
+  reresolving_ = false;
   join_.stop();
   model_.freeProgressBar(currentTransferIndex_);
   removeWorkFiles(currentTransferIndex_);
@@ -312,14 +334,24 @@ void DownloadQueue::endTransferWithoutFile() {
 
 void DownloadQueue::removeWorkFiles(int row) {
   if (row < 0 || row >= model_.count()) return;
-  const QString target = model_.entry(row).Target;
-  if (target.isEmpty()) return;
-  for (const QString& file : WorkFiles(target)) QFile::remove(file);
+  const DownloadEntry& e = model_.entry(row);
+  if (e.Target.isEmpty()) return;
+  for (const QString& file : WorkFiles(e.Target, e.WorkTag)) QFile::remove(file);
 }
 
 void DownloadQueue::CancelDownload() {
   setCancelNoticeVisible(false);
   downloadCancelRequested_ = true;
+  // Between tries, or while the page address is resolved again, nothing transfers that could
+  // report: the cancel acts at once, and no further request goes out.
+  if (state_.DownloadBusy &&
+      ((transfer_.retryTimer() && transfer_.retryTimer()->isActive()) || reresolving_)) {
+    transfer_.abort();
+    timer11_->stop();
+    timer12_->stop();
+    endTransferWithoutFile();
+    return;
+  }
   // The join reports no progress: it is stopped at once, cleaned up one tick later.
   if (join_.isRunning()) {
     join_.stop();

@@ -54,7 +54,8 @@ class DownloadQueue : public QObject {
   // Failed entries wait again (GO with an empty address box). False when there were none.
   bool RetryFailed();
 
-  // The "Cancel Download" link: acted on at the next progress report.
+  // The "Cancel Download" link: acted on at the next progress report, or at once while
+  // nothing transfers (the wait between tries, a re-resolution).
   void CancelDownload();
   // The list's context menu. False when refused.
   bool MenuEnabled() const;
@@ -76,7 +77,7 @@ class DownloadQueue : public QObject {
 
  signals:
   void cancelNoticeVisibleChanged(bool visible);
-  // A transfer ended with its file in place.
+  // A transfer ended with its file in place; `path` is where the entry was saved.
   void downloadComplete(const QString& path);
 
  private:
@@ -104,6 +105,7 @@ class DownloadQueue : public QObject {
   SpeedMeter speed_;
   QElapsedTimer clock_;
   quint64 resolveSerial_ = 0;  // a re-resolution answers only the try that asked
+  bool reresolving_ = false;   // a re-resolution runs for the current entry
   std::unique_ptr<platform::Timer> timer10_;
   std::unique_ptr<platform::Timer> timer11_;
   std::unique_ptr<platform::Timer> timer12_;

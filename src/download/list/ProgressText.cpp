@@ -33,11 +33,12 @@ QString ProgressText(qint64 received, qint64 total, double bytesPerSecond) {
   const QString speed = SizeText(qMax(0.0, bytesPerSecond)) + "/s";
   if (total <= 0) return SizeText(double(qMax<qint64>(0, received))) + dot + speed;
   const qint64 done = qBound<qint64>(0, received, total);
-  QString text = QString::number(done * 100 / total) + "%" + dot + speed;
-  if (bytesPerSecond > 0) {
-    const qint64 left = qint64(std::ceil(double(total - done) / bytesPerSecond));
-    text += dot + TimeLeftText(left) + " left";
-  }
+  // In 128 bits: a length near 2^63 times 100 does not fit in 64.
+  const auto percent = qint64(static_cast<__int128>(done) * 100 / total);
+  QString text = QString::number(percent) + "%" + dot + speed;
+  // A time beyond kMaxTimeLeft says no more than none.
+  const double left = bytesPerSecond > 0 ? std::ceil(double(total - done) / bytesPerSecond) : -1;
+  if (left >= 0 && left < double(kMaxTimeLeft)) text += dot + TimeLeftText(qint64(left)) + " left";
   return text;
 }
 

@@ -13,7 +13,11 @@ inline constexpr const char* kJoiningText = "joining\u2026";
 QString SizeText(double bytes);
 // "0:42", "12:05", "1:02:03".
 QString TimeLeftText(qint64 seconds);
-// With a known total: percent, speed and time left (no time left while the speed is 0).
+// Longest time left shown, in seconds (100 hours).
+inline constexpr qint64 kMaxTimeLeft = 100 * 3600;
+
+// With a known total: percent, speed and time left (no time left while the speed is 0 or the
+// time would be kMaxTimeLeft or more).
 // Without one (total <= 0): the bytes so far and the speed.
 QString ProgressText(qint64 received, qint64 total, double bytesPerSecond);
 

@@ -147,6 +147,8 @@ class ResolveJob : public QObject {
         res.Values.AudioSize = r.AudioSize;
         res.Headers = r.Headers;
         res.AudioHeaders = r.AudioHeaders;
+        res.ChunkSize = r.ChunkSize;
+        res.AudioChunkSize = r.AudioChunkSize;
         finish(res);
         return;
       }
@@ -200,8 +202,9 @@ class ResolveJob : public QObject {
     owner_.lastExtractorError_ = res.ExtractorError;
     if (res.Found) {
       res.Values.ReplyText = FormatResolverReply(res.Values);
-      owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers);
-      owner_.remember(res.Values.Audio, res.AudioHeaders);
+      owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers,
+                      res.ChunkSize);
+      owner_.remember(res.Values.Audio, res.AudioHeaders, res.AudioChunkSize);
     }
     if (reply_) {
       reply_->disconnect(this);
@@ -264,14 +267,21 @@ bool BuiltinResolver::Resolve(const QString& pageAddress, ResolverValues* values
   return true;
 }
 
-void BuiltinResolver::remember(const QString& mediaAddress, const RequestHeaders& headers) {
+void BuiltinResolver::remember(const QString& mediaAddress, const RequestHeaders& headers,
+                               qint64 chunkSize) {
   if (mediaAddress.isEmpty()) return;
   headers_.remove(mediaAddress);
+  chunks_.remove(mediaAddress);
   headerOrder_.removeAll(mediaAddress);
-  if (headers.isEmpty()) return;
+  if (headers.isEmpty() && chunkSize <= 0) return;
   headers_.insert(mediaAddress, headers);
+  if (chunkSize > 0) chunks_.insert(mediaAddress, chunkSize);
   headerOrder_.append(mediaAddress);
-  while (headerOrder_.size() > kRememberedHeaders) headers_.remove(headerOrder_.takeFirst());
+  while (headerOrder_.size() > kRememberedHeaders) {
+    const QString oldest = headerOrder_.takeFirst();
+    headers_.remove(oldest);
+    chunks_.remove(oldest);
+  }
 }
 
 RequestHeaders BuiltinResolver::HeadersFor(const QString& mediaAddress) const {

@@ -26,6 +26,8 @@ struct Resolution {
   ResolverValues Values;        // the media address in MP4 or FLV by its kind, the raw title
   RequestHeaders Headers;       // for the media address
   RequestHeaders AudioHeaders;  // for the sound stream (Values.Audio)
+  qint64 ChunkSize = 0;         // range size the extractor asks for (0: none), by stream
+  qint64 AudioChunkSize = 0;
   QString Source;               // "direct", "extractor" or "page"
   QString Message;              // for the user when nothing was found; empty: the generic one
   QString Reason;               // what went wrong, for logs
@@ -67,6 +69,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
 
   // The request headers that the extractor named for a media address of a recent resolution.
   RequestHeaders HeadersFor(const QString& mediaAddress) const;
+  // The range size the extractor asked for with a media address of a recent resolution, 0: none.
+  qint64 ChunkSizeFor(const QString& mediaAddress) const { return chunks_.value(mediaAddress); }
 
   // Whether the last resolution found nothing after the extractor ended with its own error
   // (an out-of-date extractor is the likely cause).
@@ -74,7 +78,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
 
  private:
   friend class ResolveJob;
-  void remember(const QString& mediaAddress, const RequestHeaders& headers);
+  void remember(const QString& mediaAddress, const RequestHeaders& headers, qint64 chunkSize);
 
   QNetworkAccessManager network_;
   int readTimeoutMs_ = 30000;
@@ -83,6 +87,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
   bool twoStreams_ = false;
   int maxHeight_ = kDefaultMaxHeight;
   QHash<QString, RequestHeaders> headers_;
+  QHash<QString, qint64> chunks_;
   QStringList headerOrder_;  // oldest first, so the table stays small
   bool lastExtractorError_ = false;
 };

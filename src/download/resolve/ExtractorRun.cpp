@@ -84,6 +84,20 @@ qint64 sizeOf(const QJsonObject& info, const char* key) {
   return size > 0 && size < 1e15 ? qint64(size) : 0;
 }
 
+// What a stream's bit rate (kbit/s, "abr", else "tbr") and the duration give, for a size the
+// extractor does not name; 0 when either is missing or implausible.
+qint64 estimatedSize(const QJsonObject& stream, const QJsonObject& info) {
+  double kbps = stream.value("abr").toDouble();
+  if (!(kbps > 0)) kbps = stream.value("tbr").toDouble();
+  const double seconds = info.value("duration").toDouble();
+  if (!(kbps > 0 && kbps < 1e6 && seconds > 0 && seconds < 1e7)) return 0;
+  return qint64(kbps * 1000.0 / 8.0 * seconds);
+}
+
+qint64 chunkSizeOf(const QJsonObject& stream) {
+  return sizeOf(stream.value("downloader_options").toObject(), "http_chunk_size");
+}
+
 }  // namespace
 
 ExtractorResult ParseExtractorOutput(const QByteArray& output) {
@@ -127,6 +141,9 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
     r.AudioHeaders = headersOf(audio);
     r.AudioSize = sizeOf(audio, "filesize");
     if (r.AudioSize <= 0) r.AudioSize = sizeOf(audio, "filesize_approx");
+    if (r.AudioSize <= 0) r.AudioSize = estimatedSize(audio, info);
+    r.ChunkSize = chunkSizeOf(video);
+    r.AudioChunkSize = chunkSizeOf(audio);
     return r;
   }
   const QString address = streamAddress(info);
@@ -139,6 +156,7 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   r.Extension = info.value("ext").toString().toLower();
   r.Title = info.value("title").toString();
   r.Headers = headersOf(info);
+  r.ChunkSize = chunkSizeOf(info);
   return r;
 }
 

@@ -23,7 +23,11 @@ struct ExtractorResult {
   RequestHeaders Headers;  // what the media address needs sent with it
   QString AudioAddress;    // the sound-only stream when the video comes as two, else empty
   RequestHeaders AudioHeaders;
-  qint64 AudioSize = 0;   // the sound stream's size as the extractor knows or guesses it
+  qint64 AudioSize = 0;  // the sound stream's size as the extractor knows or guesses it
+  // downloader_options.http_chunk_size: the stream is fetched in ranges of this many bytes
+  // (0: in one request).
+  qint64 ChunkSize = 0;
+  qint64 AudioChunkSize = 0;
   QString Reason;         // why there is no media address
   bool OwnError = false;  // the extractor ran and ended with an error message of its own
 };

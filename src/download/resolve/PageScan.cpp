@@ -39,6 +39,14 @@ QList<Attributes> tags(const QString& html, const char* name) {
 
 bool isVideoType(const QString& type) { return type.trimmed().toLower().startsWith("video/"); }
 
+// A web address of a media file: a stream list (.m3u8) or a manifest (.mpd) is not one.
+QString mediaFile(const QString& candidate, const QUrl& base) {
+  const QString address = WebAddress(candidate, base);
+  const QString path = QUrl(address).path().toLower();
+  if (path.endsWith(".m3u8") || path.endsWith(".m3u") || path.endsWith(".mpd")) return {};
+  return address;
+}
+
 // og:video (alias og:video:url) opens a video; og:video:secure_url and og:video:type describe the
 // latest one. A video whose type is given and is not video/* is a player page, not a file.
 QString openGraphVideo(const QList<Attributes>& metas, const QUrl& base) {
@@ -61,7 +69,7 @@ QString openGraphVideo(const QList<Attributes>& metas, const QUrl& base) {
   for (const Video& v : videos) {
     if (!v.type.isEmpty() && !isVideoType(v.type)) continue;
     for (const QString& candidate : {v.secureUrl, v.url}) {
-      const QString address = WebAddress(candidate, base);
+      const QString address = mediaFile(candidate, base);
       if (!address.isEmpty()) return address;
     }
   }
@@ -70,12 +78,12 @@ QString openGraphVideo(const QList<Attributes>& metas, const QUrl& base) {
 
 QString videoElement(const QString& html, const QUrl& base) {
   for (const Attributes& v : tags(html, "video")) {
-    const QString address = WebAddress(v.value("src"), base);
+    const QString address = mediaFile(v.value("src"), base);
     if (!address.isEmpty()) return address;
   }
   for (const Attributes& s : tags(html, "source")) {
     if (!isVideoType(s.value("type"))) continue;
-    const QString address = WebAddress(s.value("src"), base);
+    const QString address = mediaFile(s.value("src"), base);
     if (!address.isEmpty()) return address;
   }
   return {};
@@ -104,7 +112,7 @@ QString contentUrl(const QJsonValue& value, const QUrl& base, int depth = 0) {
   if (!value.isObject()) return {};
   const QJsonObject o = value.toObject();
   if (isVideoObject(o.value("@type"))) {
-    const QString address = WebAddress(o.value("contentUrl").toString(), base);
+    const QString address = mediaFile(o.value("contentUrl").toString(), base);
     if (!address.isEmpty()) return address;
   }
   for (auto it = o.begin(); it != o.end(); ++it) {

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a web page's own description of its video: the Open Graph video and title tags, a
 // <video src> or <source type="video/..."> element, a JSON-LD VideoObject. The page is only read,
-// never run.
+// never run. Stream lists (.m3u8) and manifests (.mpd) are passed over: they are not media files.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>

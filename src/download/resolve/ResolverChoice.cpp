@@ -43,11 +43,11 @@ bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values,
 void ResolverChoice::ResolveAgain(const QString& pageAddress,
                                   std::function<void(bool, const QString&, const QString&)> done) {
   if (UsesService()) {
-    ResolverValues values;
-    QString message;
-    const bool ok = client_.Resolve(pageAddress, &values, &message);
-    const ResolvedVideo v = ResolvedFromValues(values);
-    done(ok, v.MediaAddress, {});
+    // Asynchronous as the built-in resolver: the window keeps taking input meanwhile.
+    client_.fetch(pageAddress, [done](bool ok, const QString& reply, const QString&) {
+      const ResolvedVideo v = ResolvedFromValues(ok ? ReplyValues(reply) : ResolverValues{});
+      done(ok, v.MediaAddress, {});
+    });
     return;
   }
   builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));

@@ -23,8 +23,8 @@ class ResolverChoice : public AddressResolver {
   explicit ResolverChoice(std::function<QString()> iniPath);
 
   bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;
-  // Resolves once more for an expired media address; `done(ok, media, audio)` follows later
-  // (for the built-in resolver) or at once (for a service).
+  // Resolves once more for an expired media address; `done(ok, media, audio)` follows later,
+  // never from inside this call.
   void ResolveAgain(const QString& pageAddress,
                     std::function<void(bool, const QString&, const QString&)> done);
 

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <memory>
 
 #include "download/resolve/ResolverReply.h"
 #include "platform/Config.h"
@@ -18,7 +19,7 @@ QUrl ResolverClient::RequestUrl(const QString& resolverBase, const QString& page
   return QUrl(text, QUrl::StrictMode);
 }
 
-bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QString* error) {
+void ResolverClient::fetch(const QString& pageAddress, Fetched done) {
   QNetworkRequest request(
       RequestUrl(base_.isEmpty() ? platform::config::ResolverBase() : base_, pageAddress));
   request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserAgent));
@@ -27,35 +28,47 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
   request.setTransferTimeout(readTimeoutMs_);
 
   QNetworkReply* reply = manager_.get(request);
-  QEventLoop loop;
-  bool tooLarge = false;
-  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  auto tooLarge = std::make_shared<bool>(false);
   // Stop reading as soon as the body (announced or received) passes the limit.
   connect(reply, &QNetworkReply::downloadProgress, reply,
-          [reply, &tooLarge](qint64 received, qint64 total) {
-            if (tooLarge || (received <= kMaxReplySize && total <= kMaxReplySize)) return;
-            tooLarge = true;
+          [reply, tooLarge](qint64 received, qint64 total) {
+            if (*tooLarge || (received <= kMaxReplySize && total <= kMaxReplySize)) return;
+            *tooLarge = true;
             reply->abort();
           });
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, done = std::move(done)] {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QByteArray body;
+    bool large = *tooLarge;
+    if (!large && reply->error() == QNetworkReply::NoError) {
+      body = reply->read(kMaxReplySize + 1);
+      large = body.size() > kMaxReplySize;
+    }
+    const bool ok =
+        !large && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    const QString error = ok      ? QString()
+                          : large ? QString("The reply is too large.")
+                          : reply->error() != QNetworkReply::NoError
+                              ? reply->errorString()
+                              : QString("HTTP status %1").arg(status);
+    reply->disconnect();
+    reply->deleteLater();
+    if (done) done(ok, ok ? QString::fromUtf8(body) : QString(), error);
+  });
+}
 
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  QByteArray body;
-  if (!tooLarge && reply->error() == QNetworkReply::NoError) {
-    body = reply->read(kMaxReplySize + 1);
-    tooLarge = body.size() > kMaxReplySize;
-  }
-  const bool ok =
-      !tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-  if (ok) {
-    if (replyText) *replyText = QString::fromUtf8(body);
-  } else if (error) {
-    *error = tooLarge                                   ? QString("The reply is too large.")
-             : reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                        : QString("HTTP status %1").arg(status);
-  }
-  reply->disconnect(reply);  // the size check refers to this call's locals
-  reply->deleteLater();
+bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QString* error) {
+  QEventLoop loop;
+  bool finished = false;
+  bool ok = false;
+  fetch(pageAddress, [&](bool fetched, const QString& text, const QString& why) {
+    finished = true;
+    ok = fetched;
+    if (ok && replyText) *replyText = text;
+    if (!ok && error) *error = why;
+    loop.quit();
+  });
+  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
   return ok;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The request to the resolver service. It is made while the caller waits: a local event loop
-// keeps the window painting but takes no user input, until the reply or the read time-out.
+// The request to the resolver service: asynchronous (fetch), or made while the caller waits
+// (Fetch: a local event loop keeps the window painting but takes no user input, until the reply
+// or the read time-out).
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "download/resolve/AddressResolver.h"
 
@@ -28,6 +30,11 @@ class ResolverClient : public QObject, public AddressResolver {
   // ResolverBase + "getvideourl.php?v=" + the page address + "&fmt=18". The page address is
   // percent-encoded so that an "&" or "fmt=" inside it cannot change what is asked.
   static QUrl RequestUrl(const QString& resolverBase, const QString& pageAddress);
+
+  using Fetched = std::function<void(bool ok, const QString& replyText, const QString& error)>;
+  // Sends the request; `done` follows once, later, on this object's thread: true with the whole
+  // body, false on any failure with a reason. Several may run at the same time.
+  void fetch(const QString& pageAddress, Fetched done);
 
   // Sends the request and waits. True with the whole body in `replyText`; false on any failure
   // (connection, time-out, error status, a body over kMaxReplySize), with a reason in `error`.

@@ -31,7 +31,9 @@ void HttpGetFile::start() {
   tries_ = 0;
   retryTimer_.reset();
   validator_ = resumeValidator_;
+  size_ = resumeSize_;
   resumeValidator_.clear();
+  resumeSize_ = -1;
   lastStatus_ = 0;
   lastGotBody_ = false;
   launch();
@@ -45,10 +47,12 @@ void HttpGetFile::launch() {
   const int idle = idleTimeoutMs_;
   const RequestHeaders headers = headerLookup_ ? headerLookup_(url) : RequestHeaders{};
   const QByteArray validator = validator_;
+  const qint64 size = size_;
+  const qint64 chunk = chunkLookup_ ? chunkLookup_(url) : 0;
   QMetaObject::invokeMethod(
       worker,
-      [worker, serial, url, file, idle, headers, validator] {
-        worker->begin(serial, url, file, idle, headers, validator);
+      [worker, serial, url, file, idle, headers, validator, size, chunk] {
+        worker->begin(serial, url, file, idle, headers, validator, size, chunk);
       },
       Qt::QueuedConnection);
 }
@@ -65,6 +69,7 @@ void HttpGetFile::abort() {
     e.aborted = true;
     e.fileName = fileName_;
     e.validator = validator_;
+    e.total = size_;
     QMetaObject::invokeMethod(
         this, [this, serial, e] { deliverEnd(serial, e); }, Qt::QueuedConnection);
     return;
@@ -103,6 +108,7 @@ void HttpGetFile::deliverProgress() {
 void HttpGetFile::deliverEnd(quint64 serial, const TransferEnd& e) {
   if (serial != serial_ || !running_) return;  // a transfer replaced after its abort
   validator_ = e.validator;
+  size_ = e.total;
   lastStatus_ = e.status;
   lastGotBody_ = e.gotBody;
   if (!e.ok && !e.aborted && e.transient && !abortRequested_ && tries_ < kMaxRetries) {

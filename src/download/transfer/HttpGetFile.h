@@ -31,6 +31,7 @@ struct TransferEnd {
   int status = 0;          // the answer's HTTP status, 0 when none came
   bool gotBody = false;    // body bytes of this request reached the file
   QByteArray validator;    // ETag or Last-Modified that continues this file
+  qint64 total = -1;       // the file's length that goes with the validator
 };
 
 class HttpGetFile : public QObject {
@@ -69,10 +70,21 @@ class HttpGetFile : public QObject {
   int retries() const { return tries_; }
 
   // The next start continues FileName() from its size when the server's file still carries
-  // this validator (from Validator() of an earlier transfer of the same file). Used once.
-  void setResumeValidator(const QByteArray& validator) { resumeValidator_ = validator; }
+  // this validator and length (from Validator() and ValidatedSize() of an earlier transfer of
+  // the same file; -1: any length). Used once.
+  void setResumeValidator(const QByteArray& validator, qint64 size = -1) {
+    resumeValidator_ = validator;
+    resumeSize_ = size;
+  }
   // What continues the latest transfer's file later; empty when it cannot be continued.
   QByteArray Validator() const { return validator_; }
+  // The file's length that goes with Validator(), -1 when none.
+  qint64 ValidatedSize() const { return size_; }
+  // Gives, for a media address, the size of the consecutive range requests its file is fetched
+  // in, on one connection while the server keeps it open (0: in one request). Asked at each start.
+  void setChunkLookup(std::function<qint64(const QString& url)> lookup) {
+    chunkLookup_ = std::move(lookup);
+  }
   // The last answer's status (0 when none came) and whether its body reached the file.
   int LastStatus() const { return lastStatus_; }
   bool LastGotBody() const { return lastGotBody_; }
@@ -118,11 +130,14 @@ class HttpGetFile : public QObject {
   QString fileName_;
   int idleTimeoutMs_ = 60000;
   std::function<RequestHeaders(const QString&)> headerLookup_;
+  std::function<qint64(const QString&)> chunkLookup_;
   platform::TimerFactory timers_ = platform::QtTimers();
   std::unique_ptr<platform::Timer> retryTimer_;
   int tries_ = 0;
   QByteArray resumeValidator_;
+  qint64 resumeSize_ = -1;
   QByteArray validator_;
+  qint64 size_ = -1;
   int lastStatus_ = 0;
   bool lastGotBody_ = false;
   bool running_ = false;

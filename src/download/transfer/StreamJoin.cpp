@@ -11,16 +11,18 @@
 
 namespace download {
 
-QString WorkFile(const QString& target, const QString& kind) {
+QString WorkFile(const QString& target, const QString& kind, const QString& tag) {
   const QFileInfo info(target);
-  // An output name may already use all the bytes a name can have: the work name is cut to fit.
-  const QString suffix = "." + kind;
+  // An output name may already use all the bytes a name can have: the work name is cut to fit,
+  // the job's tag kept whole.
+  const QString suffix = (tag.isEmpty() ? QString() : "." + tag) + "." + kind;
   return info.path() + "/" + FitTitle("." + info.fileName(), suffix) + suffix;
 }
 
-QStringList WorkFiles(const QString& target) {
+QStringList WorkFiles(const QString& target, const QString& tag) {
   QStringList files;
-  for (const char* kind : {"part", "video", "audio", "joined"}) files << WorkFile(target, kind);
+  for (const char* kind : {"part", "video", "audio", "joined"})
+    files << WorkFile(target, kind, tag);
   return files;
 }
 
@@ -36,20 +38,21 @@ StreamJoin::StreamJoin(QObject* parent) : QObject(parent) {}
 
 StreamJoin::~StreamJoin() { stop(); }
 
-void StreamJoin::start(const QString& target, const QString& program) {
+void StreamJoin::start(const QString& target, const QString& program, const QString& tag) {
   stop();
   target_ = target;
+  tag_ = tag;
   output_.clear();
   running_ = true;
-  const QString joined = WorkFile(target, "joined");
+  const QString joined = WorkFile(target, "joined", tag);
   QFile::remove(joined);
   const QString exe = program.isEmpty() ? platform::LocateTool(platform::kCoreTool) : program;
-  process_ =
-      exe.isEmpty()
-          ? nullptr
-          : platform::ProcessTracker::instance().start(
-                exe, JoinArguments(WorkFile(target, "video"), WorkFile(target, "audio"), joined),
-                {}, true);
+  process_ = exe.isEmpty() ? nullptr
+                           : platform::ProcessTracker::instance().start(
+                                 exe,
+                                 JoinArguments(WorkFile(target, "video", tag),
+                                               WorkFile(target, "audio", tag), joined),
+                                 {}, true);
   if (!process_) {
     QMetaObject::invokeMethod(
         this, [this] { end(false, "The transcoder could not be started."); }, Qt::QueuedConnection);
@@ -63,7 +66,7 @@ void StreamJoin::start(const QString& target, const QString& program) {
   connect(process_, &QProcess::readyReadStandardError, this, collect);
   connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
     output_ += process_->readAllStandardOutput() + process_->readAllStandardError();
-    const QString joinedFile = WorkFile(target_, "joined");
+    const QString joinedFile = WorkFile(target_, "joined", tag_);
     // A transcoder that stopped half-way can leave a file that looks fine by size: the exit
     // status counts as much as the file.
     if (status != QProcess::NormalExit || code != 0 || QFileInfo(joinedFile).size() <= 0) {
@@ -90,7 +93,7 @@ void StreamJoin::stop() {
     process_->kill();
     process_ = nullptr;
   }
-  if (running_) QFile::remove(WorkFile(target_, "joined"));
+  if (running_) QFile::remove(WorkFile(target_, "joined", tag_));
   running_ = false;
 }
 
@@ -99,7 +102,7 @@ void StreamJoin::end(bool ok, const QString& reason) {
   running_ = false;
   if (process_) process_->disconnect(this);
   process_ = nullptr;
-  if (!ok) QFile::remove(WorkFile(target_, "joined"));
+  if (!ok) QFile::remove(WorkFile(target_, "joined", tag_));
   emit finished(ok, reason);
 }
 

@@ -12,10 +12,11 @@ namespace download {
 
 // Hidden work files beside the output "<folder>/<name>": a single stream while it transfers
 // ("part"), the two streams of a joined video ("video", "audio") and the join's own output
-// ("joined"): "<folder>/.<name>.<kind>".
-QString WorkFile(const QString& target, const QString& kind);
-// Every work file of one output.
-QStringList WorkFiles(const QString& target);
+// ("joined"): "<folder>/.<name>.<tag>.<kind>". The `tag` tells apart the jobs of entries
+// that share a name (or whose shortened names are the same); empty: "<folder>/.<name>.<kind>".
+QString WorkFile(const QString& target, const QString& kind, const QString& tag = {});
+// Every work file of one output's job.
+QStringList WorkFiles(const QString& target, const QString& tag = {});
 
 // The transcoder's arguments for the join.
 QStringList JoinArguments(const QString& video, const QString& audio, const QString& output);
@@ -26,9 +27,9 @@ class StreamJoin : public QObject {
   explicit StreamJoin(QObject* parent = nullptr);
   ~StreamJoin() override;
 
-  // Starts the join of `target`'s two stream files into `target`; `finished` follows, never
-  // from inside start(). `program` empty: the installed transcoder.
-  void start(const QString& target, const QString& program = {});
+  // Starts the join of `target`'s two stream files (of the job `tag`) into `target`; `finished`
+  // follows, never from inside start(). `program` empty: the installed transcoder.
+  void start(const QString& target, const QString& program = {}, const QString& tag = {});
   // Ends a running join without a report; its work output is removed.
   void stop();
   bool isRunning() const { return running_; }
@@ -41,6 +42,7 @@ class StreamJoin : public QObject {
 
   QPointer<QProcess> process_;
   QString target_;
+  QString tag_;
   QByteArray output_;
   bool running_ = false;
 };

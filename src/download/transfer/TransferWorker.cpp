@@ -6,7 +6,10 @@
 #include <QTcpSocket>
 
 #include "download/resolve/ResolverClient.h"
+#include "download/transfer/BodySniff.h"
 #include "download/transfer/HttpGetFile.h"
+#include "download/transfer/HttpHead.h"
+#include "download/transfer/RangeAnswer.h"
 
 namespace download {
 namespace {
@@ -37,7 +40,7 @@ bool TransferWorker::abortRequested() const { return owner_.abortUpTo_.load() >=
 
 void TransferWorker::begin(quint64 serial, const QString& url, const QString& fileName,
                            int idleTimeoutMs, const RequestHeaders& headers,
-                           const QByteArray& validator) {
+                           const QByteArray& validator, qint64 size, qint64 chunk) {
   serial_ = serial;
   headers_ = headers;
   idleTimeoutMs_ = idleTimeoutMs;
@@ -46,10 +49,21 @@ void TransferWorker::begin(quint64 serial, const QString& url, const QString& fi
   redirects_ = 0;
   status_ = 0;
   bodyBytes_ = 0;
-  validator_ = validator;
+  validator_ = IsSendableValidator(validator) ? validator : QByteArray();
+  size_ = validator_.isEmpty() ? -1 : size;
+  chunkSize_ = qMax<qint64>(0, chunk);
   offset_ = 0;
+  pieceEnd_ = 0;
+  sniffing_ = false;
+  sniff_.clear();
+  if (file_.isOpen()) file_.close();
   // Without a validator the bytes on disk cannot be shown to belong to this file.
   if (!validator_.isEmpty()) offset_ = qMax<qint64>(0, QFileInfo(fileName).size());
+  if (size_ >= 0 && offset_ > size_) {
+    offset_ = 0;
+    validator_.clear();
+    size_ = -1;
+  }
   active_ = true;
 
   // The file is opened once the server's answer is accepted (openFile): a request that fails
@@ -78,6 +92,7 @@ bool TransferWorker::connectTo(const QUrl& url) {
   url_ = url;
   head_.clear();
   headDone_ = false;
+  closing_ = false;
   const bool tls = url.scheme().toLower() == "https";
   if (tls && !QSslSocket::supportsSsl()) {
     end(false, "Secure connections are not available.");
@@ -104,7 +119,14 @@ bool TransferWorker::connectTo(const QUrl& url) {
 }
 
 void TransferWorker::onConnected() {
-  if (!active_) return;
+  if (active_) sendRequest();
+}
+
+// One GET on the open connection: the whole file, or the range from the bytes held.
+void TransferWorker::sendRequest() {
+  head_.clear();
+  headDone_ = false;
+  bodyBytes_ = 0;
   QByteArray target =
       url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
   if (target.isEmpty()) target = "/";
@@ -132,10 +154,12 @@ void TransferWorker::onConnected() {
                              "\r\nUser-Agent: " + agent + "\r\nAccept: " + accept +
                              "\r\nAccept-Encoding: identity\r\n"
                              "Cache-Control: no-cache\r\nPragma: no-cache\r\n" +
-                             extra + "Connection: close\r\n\r\n";
+                             extra + "Connection: " + (chunkSize_ > 0 ? "keep-alive" : "close") +
+                             "\r\n\r\n";
   QByteArray range;
-  if (offset_ > 0)
-    range = "Range: bytes=" + QByteArray::number(offset_) + "-\r\nIf-Range: " + validator_ + "\r\n";
+  askedTo_ = PieceEnd(offset_, chunkSize_, size_);
+  if (offset_ > 0 || askedTo_ >= 0) range = "Range: " + RangeValue(offset_, askedTo_) + "\r\n";
+  if (offset_ > 0 && IsSendableValidator(validator_)) range += "If-Range: " + validator_ + "\r\n";
   socket_->write(request.left(request.size() - 2) + range + "\r\n");
 }
 
@@ -146,43 +170,30 @@ void TransferWorker::onReadyRead() {
   if (headDone_) drain();
 }
 
-// Reads and judges the reply's head. False while it is incomplete or once the transfer ended.
+// Reads and judges the reply's head. False while it is incomplete or once this answer's body
+// needs no more reading (the transfer ended, or its next request went out).
 bool TransferWorker::readHead() {
   head_ += socket_->read(kMaxHeadSize + 4 - head_.size());
-  const qsizetype end = head_.indexOf("\r\n\r\n");
+  const qsizetype end = HeadEnd(head_);
   if (end < 0) {
     if (head_.size() > kMaxHeadSize) this->end(false, "The server's answer is not HTTP.");
     return false;
   }
-  const QByteArray body = head_.mid(end + 4);
-  const QList<QByteArray> lines = head_.left(end).split('\n');
-  const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-  bool numeric = false;
-  const int status = statusLine.value(1).toInt(&numeric);
-  if (!statusLine.value(0).startsWith("HTTP/") || !numeric) {
+  HttpHead head;
+  if (!ParseHttpHead(head_.left(end), &head)) {
     this->end(false, "The server's answer is not HTTP.");
     return false;
   }
+  const QByteArray body = head_.mid(end);
+  const int status = head.Status;
   status_ = status;
-  QByteArray location;
-  QByteArray length;
-  QByteArray etag;
-  QByteArray lastModified;
-  QByteArray contentRange;
-  bool chunked = false;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray& line = lines[i];
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) continue;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "location") location = value;
-    if (name == "content-length") length = value;
-    if (name == "etag") etag = value;
-    if (name == "last-modified") lastModified = value;
-    if (name == "content-range") contentRange = value;
-    if (name == "transfer-encoding" && value.toLower() != "identity") chunked = true;
-  }
+  keepAlive_ = head.KeepAlive;
+  const QByteArray location = head.value("location");
+  const QByteArray etag = head.value("etag");
+  const QByteArray lastModified = head.value("last-modified");
+  const QByteArray contentRange = head.value("content-range");
+  const QByteArray encoding = head.value("transfer-encoding").toLower();
+  const bool chunked = !encoding.isEmpty() && encoding != "identity";
 
   if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
       !location.isEmpty()) {
@@ -198,14 +209,12 @@ bool TransferWorker::readHead() {
       connectTo(next);
     return false;
   }
-  if (status == 416 && offset_ > 0) {
+  if (status == 416 && (offset_ > 0 || chunkSize_ > 0)) {
     // Nothing left past our bytes: the file is whole when its size is the one we hold.
-    const qsizetype slash = contentRange.lastIndexOf('/');
-    bool numeric = false;
-    const qint64 size = slash >= 0 ? contentRange.mid(slash + 1).toLongLong(&numeric) : -1;
-    if (numeric && size == offset_) {
+    ContentRange range;
+    if (ParseContentRange(contentRange, &range) && range.First < 0 && range.Size == offset_) {
       total_ = received_ = offset_;
-      if (openFile(true)) this->end(true, {});
+      if (openFile(offset_ > 0)) this->end(true, {});
     } else {
       restartFromZero();
     }
@@ -216,68 +225,96 @@ bool TransferWorker::readHead() {
               status >= 500);
     return false;
   }
-  if (status == 206 && offset_ == 0) {
+  if (status == 206 && offset_ == 0 && askedTo_ < 0) {
     this->end(false, "The server answered a part of the file that was not asked for.");
     return false;
   }
-  bool known = false;
-  const qint64 announced = length.toLongLong(&known);
-  if (chunked || !known || announced < 0) {
+  if (IsNotMediaType(head.value("content-type"))) {
+    notMedia();
+    return false;
+  }
+  const qint64 announced = ParseByteCount(head.value("content-length"));
+  if (chunked || announced < 0) {
     this->end(false, "The server did not announce the file's length.");
     return false;
   }
   if (status == 206) {
-    if (!acceptPartial(contentRange, etag)) return false;
-    total_ = offset_ + announced;
+    const RangeRequest asked{offset_, askedTo_, size_, validator_};
+    if (!AcceptsPartial(asked, PartialAnswer{contentRange, announced, etag, lastModified})) {
+      restartFromZero();
+      return false;
+    }
+    ContentRange range;
+    ParseContentRange(contentRange, &range);
+    total_ = size_ = range.Size;
+    pieceEnd_ = range.Last + 1;
     received_ = offset_;
   } else {
     // A whole answer, also to a range request (the file changed, or ranges are not served):
-    // the file starts over, and this answer's validator is the one later tries send.
+    // the file starts over.
     offset_ = 0;
     received_ = 0;
-    total_ = announced;
-    validator_ = isStrongETag(etag) ? etag : lastModified;
+    total_ = size_ = pieceEnd_ = announced;
+    validator_.clear();
+    if (file_.isOpen()) file_.close();
   }
+  // The first answer's validator is the one later requests send.
+  if (offset_ == 0) validator_ = isStrongETag(etag) ? etag : lastModified;
   headDone_ = true;
   head_.clear();
-  if (!openFile(status == 206)) return false;
+  if (!file_.isOpen() && !openFile(offset_ > 0)) return false;
+  if (offset_ == 0) {
+    // The body's first bytes show whether it is a media file at all.
+    sniffing_ = true;
+    sniff_.clear();
+  }
 
   // What came with the head is the start of the body.
-  for (qsizetype at = 0; at < body.size() && received_ < total_;) {
-    const qint64 n = qMin(qMin<qint64>(chunk_.size(), body.size() - at), total_ - received_);
+  for (qsizetype at = 0; at < body.size() && received_ < pieceEnd_;) {
+    const qint64 n = qMin(qMin<qint64>(chunk_.size(), body.size() - at), pieceEnd_ - received_);
     if (!store(body.constData() + at, n)) return false;
     at += n;
   }
-  if (received_ == total_) {
-    this->end(true, {});
+  if (received_ == pieceEnd_) {
+    pieceDone();
     return false;
   }
   return true;
 }
 
-// Whether a 206 answer continues our bytes; otherwise the file starts over (and false).
-bool TransferWorker::acceptPartial(const QByteArray& contentRange, const QByteArray& etag) {
-  // "bytes first-last/size"
-  const QByteArray spec = contentRange.trimmed();
-  const qsizetype dash = spec.indexOf('-');
-  bool numeric = false;
-  const qint64 first = spec.startsWith("bytes ") && dash > 6
-                           ? spec.mid(6, dash - 6).trimmed().toLongLong(&numeric)
-                           : -1;
-  const bool changed = isStrongETag(validator_) && !etag.isEmpty() && etag != validator_;
-  if (!numeric || first != offset_ || changed) {
-    restartFromZero();
-    return false;
+// This answer's bytes are in the file: the transfer ends, or asks for the next piece.
+void TransferWorker::pieceDone() {
+  if (received_ >= total_) {
+    if (sniffing_ && SniffBody(sniff_, true) == BodyKind::NotMedia)
+      notMedia();
+    else
+      end(true, {});
+    return;
   }
-  return true;
+  offset_ = received_;
+  if (keepAlive_ && !closing_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+    sendRequest();
+  else
+    connectTo(url_);
 }
 
-// The server cannot continue our bytes: ask for the whole file on a new connection.
+// A page, a stream list or a manifest came instead of a media file: nothing of it is kept.
+void TransferWorker::notMedia() {
+  validator_.clear();
+  if (file_.isOpen()) file_.remove();
+  end(false, QString::fromLatin1(kNotMediaText));
+}
+
+// The server cannot continue our bytes: ask for the whole file on a new connection. A server
+// that does not answer the pieces asked for is asked for the whole file in one.
 void TransferWorker::restartFromZero() {
   offset_ = 0;
   validator_.clear();
   received_ = 0;
   total_ = -1;
+  size_ = -1;
+  chunkSize_ = 0;
+  if (file_.isOpen()) file_.close();
   connectTo(url_);
 }
 
@@ -299,15 +336,15 @@ bool TransferWorker::openFile(bool append) {
 
 // Moves what has arrived into the file. The socket is read a few blocks at a time to spare
 // system calls; each block is still reported, and a cancel is seen before the next read.
-// False once the transfer ended.
+// False once this answer needs no more reading.
 bool TransferWorker::drain() {
   while (socket_ && socket_->bytesAvailable() > 0) {
-    const qint64 want = qMin<qint64>(chunk_.size(), total_ - received_);
+    const qint64 want = qMin<qint64>(chunk_.size(), pieceEnd_ - received_);
     const qint64 n = socket_->read(chunk_.data(), want);
     if (n <= 0) break;
     if (!store(chunk_.constData(), n)) return false;
-    if (received_ == total_) {
-      end(true, {});
+    if (received_ == pieceEnd_) {
+      pieceDone();
       return false;
     }
   }
@@ -318,6 +355,15 @@ bool TransferWorker::store(const char* data, qint64 size) {
   if (abortRequested()) {
     end(false, "Cancelled.", true);
     return false;
+  }
+  if (sniffing_) {
+    sniff_ += QByteArray(data, qMin<qint64>(size, kSniffLimit - sniff_.size()));
+    const BodyKind kind = SniffBody(sniff_, false);
+    if (kind == BodyKind::NotMedia) {
+      notMedia();
+      return false;
+    }
+    if (kind == BodyKind::Media) sniffing_ = false;
   }
   if (file_.write(data, size) != size) {
     end(false, QString("Cannot write the file (%1).").arg(file_.errorString()));
@@ -333,9 +379,12 @@ bool TransferWorker::store(const char* data, qint64 size) {
 
 void TransferWorker::onClosed() {
   if (!active_ || !socket_) return;
+  closing_ = true;
+  QTcpSocket* const closed = socket_;
   const QString error = socket_->errorString();
   if (headDone_ && !drain()) return;
-  if (!active_) return;
+  // The last piece's end may have started the next request on a new connection.
+  if (!active_ || socket_ != closed) return;
   if (!headDone_)
     end(false, head_.isEmpty() ? error + "." : QString("The server's answer ended early."), false,
         true);
@@ -388,6 +437,7 @@ void TransferWorker::end(bool ok, const QString& reason, bool aborted, bool tran
   e.status = status_;
   e.gotBody = bodyBytes_ > 0;
   e.validator = validator_;
+  e.total = validator_.isEmpty() ? -1 : size_;
   if (file_.isOpen()) file_.close();
   HttpGetFile* owner = &owner_;
   const quint64 serial = serial_;
