@@ -1,11 +1,22 @@
 #include "platform/Proxy.h"
 
 #include <QHostAddress>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QtGlobal>
+#include <memory>
 
 namespace platform {
 namespace {
+
+QMutex g_rulesMutex;
+std::shared_ptr<const ProxyRules> g_rules;  // the installed rules; null before InstallProxyFactory
+
+std::shared_ptr<const ProxyRules> installedRules() {
+  QMutexLocker lock(&g_rulesMutex);
+  static const auto none = std::make_shared<const ProxyRules>();
+  return g_rules ? g_rules : none;
+}
 
 QString hostOnly(QString host) {
   host = host.trimmed().toLower();
@@ -150,6 +161,34 @@ QNetworkProxy ProxyRules::ProxyFor(const QUrl& url) const {
   return proxy;
 }
 
+QStringList ProxyRules::BrowserArguments() const {
+  if (!Any() || exemptAll_) return {};
+  auto server = [](const QNetworkProxy& p) {
+    return (p.type() == QNetworkProxy::Socks5Proxy ? "socks5://" : "http://") + ProxyName(p);
+  };
+  const QNetworkProxy& http = http_.type() != QNetworkProxy::NoProxy ? http_ : all_;
+  const QNetworkProxy& https = https_.type() != QNetworkProxy::NoProxy ? https_ : all_;
+  QStringList servers;
+  if (http.type() != QNetworkProxy::NoProxy) servers << "http=" + server(http);
+  if (https.type() != QNetworkProxy::NoProxy) servers << "https=" + server(https);
+  // The engine leaves loopback out of the proxy on its own; "<-loopback>" takes that back.
+  QStringList bypass{"<-loopback>"};
+  for (const QString& entry : noProxy_) {
+    const Entry e = splitEntry(entry);
+    const QString port = e.port == -1 ? QString() : ':' + QString::number(e.port);
+    QHostAddress address;
+    if (e.pattern.contains('/')) {
+      bypass << e.pattern;
+    } else if (address.setAddress(e.pattern)) {
+      bypass << (e.pattern.contains(':') ? '[' + e.pattern + ']' : e.pattern) + port;
+    } else {
+      // A name covers itself and every name under it.
+      bypass << e.pattern + port << "*." + e.pattern + port;
+    }
+  }
+  return {"--proxy-server=" + servers.join(';'), "--proxy-bypass-list=" + bypass.join(';')};
+}
+
 QList<QNetworkProxy> EnvironmentProxyFactory::queryProxy(const QNetworkProxyQuery& query) {
   if (query.queryType() != QNetworkProxyQuery::UrlRequest)
     return {QNetworkProxy(QNetworkProxy::NoProxy)};
@@ -164,14 +203,37 @@ void InstallProxyFactory() {
         "The proxy in %s cannot be used (only http:// and socks5:// proxies are); "
         "requests it would carry go direct.",
         qPrintable(name));
-  QNetworkProxyFactory::setApplicationProxyFactory(new EnvironmentProxyFactory(std::move(rules)));
+  const QStringList browser = rules.BrowserArguments();
+  if (!browser.isEmpty()) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + browser.join(' ').toUtf8());
+  }
+  auto installed = std::make_shared<const ProxyRules>(std::move(rules));
+  {
+    QMutexLocker lock(&g_rulesMutex);
+    g_rules = installed;
+  }
+  QNetworkProxyFactory::setApplicationProxyFactory(new EnvironmentProxyFactory(*installed));
 }
 
-QNetworkProxy ProxyForUrl(const QUrl& url) {
-  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-  QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
-  if (proxy.type() == QNetworkProxy::DefaultProxy) proxy.setType(QNetworkProxy::NoProxy);
-  return proxy;
+void UseEnvironmentProxy(QNetworkAccessManager& manager) {
+  manager.setProxyFactory(new EnvironmentProxyFactory(*installedRules()));
+}
+
+QNetworkProxy ProxyForUrl(const QUrl& url) { return installedRules()->ProxyFor(url); }
+
+bool ProxyCredentialsFor(const QUrl& url, const QString& proxyHost, QString* user,
+                         QString* password) {
+  const QNetworkProxy proxy = ProxyForUrl(url);
+  QString host = proxyHost;
+  const QUrl named("http://" + proxyHost);  // the engine may add the port
+  if (named.isValid() && !named.host().isEmpty()) host = named.host();
+  // Only to the proxy they were given for.
+  if (proxy.user().isEmpty() || hostOnly(proxy.hostName()) != hostOnly(host)) return false;
+  *user = proxy.user();
+  *password = proxy.password();
+  return true;
 }
 
 QString ProxyName(const QNetworkProxy& proxy) {
@@ -224,7 +286,18 @@ QString ProxyFailureText(QNetworkReply::NetworkError error, const QNetworkProxy&
 }
 
 QString ProxyFailureText(const QNetworkReply& reply) {
-  return ProxyFailureText(reply.error(), ProxyForUrl(reply.url()));
+  const QNetworkProxy proxy = ProxyForUrl(reply.url());
+  QNetworkReply::NetworkError error = reply.error();
+  // Plain HTTP is sent to the proxy itself: failures to connect are the proxy's.
+  if (proxy.type() == QNetworkProxy::HttpProxy && reply.url().scheme().toLower() == "http") {
+    if (error == QNetworkReply::ConnectionRefusedError)
+      error = QNetworkReply::ProxyConnectionRefusedError;
+    else if (error == QNetworkReply::HostNotFoundError)
+      error = QNetworkReply::ProxyNotFoundError;
+    else if (error == QNetworkReply::RemoteHostClosedError)
+      error = QNetworkReply::ProxyConnectionClosedError;
+  }
+  return ProxyFailureText(error, proxy);
 }
 
 QString ProxySocketFailureText(QAbstractSocket::SocketError error, const QNetworkProxy& proxy,

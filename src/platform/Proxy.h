@@ -6,6 +6,7 @@
 // directly (the transfer's own sockets, the browser engine's arguments).
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -34,6 +35,10 @@ class ProxyRules {
   // Proxy variables whose value cannot be used (an unknown scheme, no host), to tell the user.
   const QStringList& Unusable() const { return unusable_; }
 
+  // The browser engine's switches for the same rules: per-scheme proxies and the exempt hosts,
+  // loopback included in what is proxied as here. Empty when nothing is proxied.
+  QStringList BrowserArguments() const;
+
   // One proxy address: "[scheme://][user[:password]@]host[:port]". Type DefaultProxy when it
   // cannot be used.
   static QNetworkProxy ParseProxy(const QString& text);
@@ -58,12 +63,24 @@ class EnvironmentProxyFactory : public QNetworkProxyFactory {
   const ProxyRules rules_;
 };
 
-// Reads the environment and installs the factory for the whole program. Called once at the
-// start of each program, before any request; warns on standard error about unusable values.
+// Reads the environment and installs the factory for the whole program; hands the browser
+// engine, which asks no factory, the same rules through QTWEBENGINE_CHROMIUM_FLAGS. Called once
+// at the start of each program, before any request; warns on standard error about unusable
+// values.
 void InstallProxyFactory();
 
-// The proxy a request for `url` goes through under the installed factory (NoProxy without one).
+// Qt's application-wide factory is never asked about loopback addresses, which then always go
+// direct; a manager's own factory is asked about every address. Each QNetworkAccessManager of
+// the programs gets one, so that loopback is proxied unless no_proxy names it, as curl does.
+void UseEnvironmentProxy(QNetworkAccessManager& manager);
+
+// The proxy a request for `url` goes through under the installed rules (NoProxy without them).
 QNetworkProxy ProxyForUrl(const QUrl& url);
+
+// The user name and password that the environment gives the proxy at `proxyHost` for requests
+// to `url` (the browser engine asks when the proxy wants them). False when it gives none.
+bool ProxyCredentialsFor(const QUrl& url, const QString& proxyHost, QString* user,
+                         QString* password);
 
 // "host:port" of a proxy, never its credentials.
 QString ProxyName(const QNetworkProxy& proxy);

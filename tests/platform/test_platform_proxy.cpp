@@ -202,6 +202,34 @@ class TestProxy : public QObject {
              QString("direct"));
   }
 
+  // The browser engine gets the same rules as switches.
+  void browserArguments_data() {
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing set") << "no_proxy=example.com" << QStringList();
+    QTest::newRow("per scheme") << "http_proxy=http://web:1;https_proxy=http://tls:2"
+                                << QStringList(
+                                       {"--proxy-server=http=http://web:1;https=http://tls:2",
+                                        "--proxy-bypass-list=<-loopback>"});
+    QTest::newRow("all_proxy for both, no credentials")
+        << "all_proxy=socks5://u:secret@s.example"
+        << QStringList({"--proxy-server=http=socks5://s.example:1080;https=socks5://s.example:1080",
+                        "--proxy-bypass-list=<-loopback>"});
+    QTest::newRow("exempt hosts")
+        << "https_proxy=http://tls:2;no_proxy=.example.com,10.1.2.3 192.168.0.0/16,::1,"
+           "media.example:8080"
+        << QStringList({"--proxy-server=https=http://tls:2",
+                        "--proxy-bypass-list=<-loopback>;example.com;*.example.com;10.1.2.3;"
+                        "192.168.0.0/16;[::1];media.example:8080;*.media.example:8080"});
+    QTest::newRow("everything exempt") << "http_proxy=http://web:1;no_proxy=*" << QStringList();
+  }
+
+  void browserArguments() {
+    QFETCH(QString, environment);
+    QFETCH(QStringList, expected);
+    QCOMPARE(rulesFrom(environment).BrowserArguments(), expected);
+  }
+
   void proxyRequestLines() {
     QCOMPARE(platform::ProxyRequestTarget(QUrl("http://u:p@h.example:81/a%20b?x=1#frag")),
              QByteArray("http://h.example:81/a%20b?x=1"));

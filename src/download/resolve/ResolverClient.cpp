@@ -7,10 +7,13 @@
 
 #include "download/resolve/ResolverReply.h"
 #include "platform/Config.h"
+#include "platform/Proxy.h"
 
 namespace download {
 
-ResolverClient::ResolverClient(QObject* parent) : QObject(parent) {}
+ResolverClient::ResolverClient(QObject* parent) : QObject(parent) {
+  platform::UseEnvironmentProxy(manager_);
+}
 
 QUrl ResolverClient::RequestUrl(const QString& resolverBase, const QString& pageAddress) {
   const QString text = resolverBase + "getvideourl.php?v=" +
@@ -45,12 +48,14 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
     body = reply->read(kMaxReplySize + 1);
     tooLarge = body.size() > kMaxReplySize;
   }
+  proxyFailure_ = tooLarge ? QString() : platform::ProxyFailureText(*reply);
   const bool ok =
       !tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
   if (ok) {
     if (replyText) *replyText = QString::fromUtf8(body);
   } else if (error) {
     *error = tooLarge                                   ? QString("The reply is too large.")
+             : !proxyFailure_.isEmpty()                 ? proxyFailure_
              : reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                         : QString("HTTP status %1").arg(status);
   }
@@ -59,9 +64,13 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
   return ok;
 }
 
-bool ResolverClient::Resolve(const QString& pageAddress, ResolverValues* values, QString*) {
+bool ResolverClient::Resolve(const QString& pageAddress, ResolverValues* values, QString* message) {
   QString reply;
-  if (!Fetch(pageAddress, &reply)) return false;
+  if (!Fetch(pageAddress, &reply)) {
+    // A proxy in the way is named; other failures keep the generic message.
+    if (message) *message = proxyFailure_;
+    return false;
+  }
   *values = ReplyValues(reply);
   return true;
 }
