@@ -3,6 +3,7 @@
 // the body moved from the socket into the file block by block. Internal to the component.
 #include <QByteArray>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -52,8 +53,10 @@ class TransferWorker : public QObject {
   QByteArray chunk_;
   QFile file_;
   QUrl url_;
-  QString firstHost_;       // credentials in `headers_` go to this host only
-  RequestHeaders headers_;  // extra request headers; a name given here replaces the default
+  QNetworkProxy proxy_;        // the environment's proxy for url_, NoProxy when direct
+  bool proxyRequest_ = false;  // plain HTTP sent to an HTTP proxy as a proxy request
+  QString firstHost_;          // credentials in `headers_` go to this host only
+  RequestHeaders headers_;     // extra request headers; a name given here replaces the default
   QByteArray head_;
   bool headDone_ = false;
   bool active_ = false;
