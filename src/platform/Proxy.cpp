@@ -221,6 +221,8 @@ void UseEnvironmentProxy(QNetworkAccessManager& manager) {
   manager.setProxyFactory(new EnvironmentProxyFactory(*installedRules()));
 }
 
+void PrepareBrowserProxy() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
+
 QNetworkProxy ProxyForUrl(const QUrl& url) { return installedRules()->ProxyFor(url); }
 
 bool ProxyCredentialsFor(const QUrl& url, const QString& proxyHost, QString* user,

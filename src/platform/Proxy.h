@@ -74,6 +74,12 @@ void InstallProxyFactory();
 // the programs gets one, so that loopback is proxied unless no_proxy names it, as curl does.
 void UseEnvironmentProxy(QNetworkAccessManager& manager);
 
+// Called before the browser engine starts. The engine takes the switches that
+// InstallProxyFactory set (proxies, exceptions) only while Qt uses the system configuration, so
+// the application-wide factory is handed back to it; the programs' own requests no longer ask
+// that factory (UseEnvironmentProxy, ProxyForUrl).
+void PrepareBrowserProxy();
+
 // The proxy a request for `url` goes through under the installed rules (NoProxy without them).
 QNetworkProxy ProxyForUrl(const QUrl& url);
 
