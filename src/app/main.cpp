@@ -7,11 +7,14 @@
 #include "helpers/UpdateCommand.h"
 #include "platform/FontWarmup.h"
 #include "platform/Privileges.h"
+#include "platform/Proxy.h"
 #include "shell/MessageBoxes.h"
 #include "shell/TForm1.h"
 #include "shell/TMainInstance.h"
 
 int main(int argc, char** argv) {
+  // Every request of the program, the helper update's too, goes through the environment's proxy.
+  platform::InstallProxyFactory();
   // The helper update runs from a terminal or a timer: no window, so no display is needed.
   if (helpers::WantsHelperUpdate(argc, argv)) {
     QCoreApplication app(argc, argv);

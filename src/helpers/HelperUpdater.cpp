@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "platform/Processes.h"
 #include "platform/ProfileFile.h"
+#include "platform/Proxy.h"
 #include "platform/Tools.h"
 
 namespace helpers {
@@ -105,6 +106,7 @@ UpdateSetup DefaultUpdateSetup(const QString& iniPath, bool runtimeFound) {
 
 HelperUpdater::HelperUpdater(UpdateSetup setup, QString releaseKey, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), releaseKey_(std::move(releaseKey)) {
+  platform::UseEnvironmentProxy(network_);
   runTimer_.setSingleShot(true);
   connect(&runTimer_, &QTimer::timeout, this, [this] {
     if (process_) process_->kill();
@@ -241,6 +243,10 @@ void HelperUpdater::download(const QString& name, const QUrl& base, qint64 limit
     if (done_) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString reason = *why;
+    if (reason.isEmpty()) {
+      reason = platform::ProxyFailureText(*reply);
+      if (reason.endsWith('.')) reason.chop(1);
+    }
     if (reason.isEmpty() && status > 0 && (status < 200 || status >= 300))
       reason = QString("the server answered %1 %2")
                    .arg(status)

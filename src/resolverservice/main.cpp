@@ -6,6 +6,7 @@
 
 #include "helpers/HelperLookup.h"
 #include "helpers/UpdateCommand.h"
+#include "platform/Proxy.h"
 #include "resolverservice/ResolverService.h"
 
 namespace {
@@ -52,6 +53,7 @@ void fail(const QString& text) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  platform::InstallProxyFactory();
   QHostAddress address(QHostAddress::LocalHost);
   quint16 port = 8097;
   resolverservice::ServiceLimits limits;

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/Config.h"
+#include "platform/Proxy.h"
 #include "platform/Timers.h"
 
 namespace shell {
@@ -25,6 +26,7 @@ void TConnCheckThread::run() {
 
 bool TConnCheckThread::Check(const QString& url, int timeOutMs) {
   QNetworkAccessManager nam;
+  platform::UseEnvironmentProxy(nam);
   QNetworkRequest req{QUrl(url)};
   req.setHeader(QNetworkRequest::UserAgentHeader, "XNetDetect v2.1");
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -6,6 +6,8 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#include "platform/Proxy.h"
+
 // Qt's own setter of the context every shared OpenGL context shares with (exported by Qt GUI;
 // Qt makes it itself when Qt::AA_ShareOpenGLContexts is set before the application object).
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -41,6 +43,7 @@ std::unique_ptr<EngineView> MakeEngineView(QWidget* parent, const EngineSetup& s
   static QString loadError;
   if (!create && loadError.isEmpty()) {
     ensureGlobalShareContext();
+    platform::PrepareBrowserProxy();
     QStringList tried;
     for (const QString& path : EngineModuleCandidates()) {
       if (!QFileInfo::exists(path)) {

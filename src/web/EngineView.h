@@ -25,6 +25,9 @@ struct EngineSetup {
   std::function<void(const QString& text)> alert;           // a page's alert box
   std::function<void(bool ok)> loadFinished;  // ok: false when the page failed to load
   std::function<void(int percent)> loadProgress;
+  // The proxy's user name and password for a request to `url` through `proxyHost`; false: none.
+  std::function<bool(const QUrl& url, const QString& proxyHost, QString* user, QString* password)>
+      proxyCredentials;
 };
 
 // The browser: profile, page and view. Destroying it closes the page first and the profile

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/Folders.h"
+#include "platform/Proxy.h"
 #include "shell/FirstShow.h"
 #include "shell/Settings.h"
 #include "shell/TForm1.h"
@@ -151,6 +152,7 @@ void WebController::createBrowser() {
   };
   setup.loadFinished = [this](bool ok) { EmbeddedWB1DocumentComplete(ok); };
   setup.loadProgress = [this](int percent) { EmbeddedWB1ProgressChange(percent); };
+  setup.proxyCredentials = &platform::ProxyCredentialsFor;
   QString error;
   engine_ = MakeEngineView(panel_, setup, &error);
   if (!engine_) {

@@ -10,6 +10,7 @@
 #include "download/resolve/ResolverClient.h"
 #include "download/resolve/ResolverReply.h"
 #include "helpers/HelperLookup.h"
+#include "platform/Proxy.h"
 
 namespace download {
 namespace {
@@ -105,12 +106,15 @@ class ResolveJob : public QObject {
     checkContentType();
     if (!reply_) return;
     if (!pageTruncated_) page_ += reply_->read(owner_.pageLimit_ - page_.size());
-    served_ = status() > 0;
+    // A proxy's own answer (407) is no answer of the page.
+    proxyFailure_ = platform::ProxyFailureText(*reply_);
+    served_ = status() > 0 && proxyFailure_.isEmpty();
     pageOk_ = status() >= 200 && status() < 300 &&
               (reply_->error() == QNetworkReply::NoError || pageTruncated_);
     pageUrl_ = reply_->url();
     if (!served_)
-      reasons_ << "The page could not be fetched: " + reply_->errorString();
+      reasons_ << "The page could not be fetched: " +
+                      (proxyFailure_.isEmpty() ? reply_->errorString() : proxyFailure_);
     else if (!pageOk_)
       reasons_ << QString("The page answered with status %1.").arg(status());
     reply_->deleteLater();
@@ -180,6 +184,8 @@ class ResolveJob : public QObject {
     // could not be reached at all, the connection is the likelier cause.
     if (extractorMissing_ && (served_ || !isWeb(url_)))
       res.Message = QString::fromLatin1(kNeedsExtractor);
+    else if (!proxyFailure_.isEmpty())
+      res.Message = proxyFailure_;
     res.Reason = reasons_.join(' ');
     res.ExtractorError = extractorError_;
     finish(res);
@@ -225,6 +231,7 @@ class ResolveJob : public QObject {
   QByteArray page_;
   QUrl pageUrl_;
   QStringList reasons_;
+  QString proxyFailure_;  // the page fetch's failure when the proxy caused it
   bool pageTruncated_ = false;
   bool served_ = false;
   bool pageOk_ = false;
@@ -233,7 +240,9 @@ class ResolveJob : public QObject {
   bool ended_ = false;
 };
 
-BuiltinResolver::BuiltinResolver(QObject* parent) : QObject(parent) {}
+BuiltinResolver::BuiltinResolver(QObject* parent) : QObject(parent) {
+  platform::UseEnvironmentProxy(network_);
+}
 
 BuiltinResolver::~BuiltinResolver() = default;
 

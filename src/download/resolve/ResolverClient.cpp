@@ -8,10 +8,13 @@
 
 #include "download/resolve/ResolverReply.h"
 #include "platform/Config.h"
+#include "platform/Proxy.h"
 
 namespace download {
 
-ResolverClient::ResolverClient(QObject* parent) : QObject(parent) {}
+ResolverClient::ResolverClient(QObject* parent) : QObject(parent) {
+  platform::UseEnvironmentProxy(manager_);
+}
 
 QUrl ResolverClient::RequestUrl(const QString& resolverBase, const QString& pageAddress) {
   const QString text = resolverBase + "getvideourl.php?v=" +
@@ -36,7 +39,7 @@ void ResolverClient::fetch(const QString& pageAddress, Fetched done) {
             *tooLarge = true;
             reply->abort();
           });
-  connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, done = std::move(done)] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, done = std::move(done)] {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QByteArray body;
     bool large = *tooLarge;
@@ -44,10 +47,12 @@ void ResolverClient::fetch(const QString& pageAddress, Fetched done) {
       body = reply->read(kMaxReplySize + 1);
       large = body.size() > kMaxReplySize;
     }
+    proxyFailure_ = large ? QString() : platform::ProxyFailureText(*reply);
     const bool ok =
         !large && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     const QString error = ok      ? QString()
                           : large ? QString("The reply is too large.")
+                          : !proxyFailure_.isEmpty() ? proxyFailure_
                           : reply->error() != QNetworkReply::NoError
                               ? reply->errorString()
                               : QString("HTTP status %1").arg(status);
@@ -72,9 +77,13 @@ bool ResolverClient::Fetch(const QString& pageAddress, QString* replyText, QStri
   return ok;
 }
 
-bool ResolverClient::Resolve(const QString& pageAddress, ResolverValues* values, QString*) {
+bool ResolverClient::Resolve(const QString& pageAddress, ResolverValues* values, QString* message) {
   QString reply;
-  if (!Fetch(pageAddress, &reply)) return false;
+  if (!Fetch(pageAddress, &reply)) {
+    // A proxy in the way is named; other failures keep the generic message.
+    if (message) *message = proxyFailure_;
+    return false;
+  }
   *values = ReplyValues(reply);
   return true;
 }

@@ -50,6 +50,7 @@ class ResolverClient : public QObject, public AddressResolver {
   QNetworkAccessManager manager_;  // its cookie jar lives as long as the program
   int readTimeoutMs_ = 30000;
   QString base_;
+  QString proxyFailure_;  // the last Fetch's failure when the proxy caused it
 };
 
 }  // namespace download

@@ -10,6 +10,7 @@
 #include "download/transfer/HttpGetFile.h"
 #include "download/transfer/HttpHead.h"
 #include "download/transfer/RangeAnswer.h"
+#include "platform/Proxy.h"
 
 namespace download {
 namespace {
@@ -100,6 +101,11 @@ bool TransferWorker::connectTo(const QUrl& url) {
   }
   socket_ = tls ? new QSslSocket(this) : new QTcpSocket(this);
   socket_->setReadBufferSize(kSocketBufferSize);
+  // Through a proxy HTTPS goes by CONNECT (or SOCKS); plain HTTP is a request to the proxy
+  // itself, which proxies also take when they allow CONNECT to port 443 alone.
+  proxy_ = platform::ProxyForUrl(url);
+  proxyRequest_ = !tls && proxy_.type() == QNetworkProxy::HttpProxy;
+  socket_->setProxy(proxyRequest_ ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy_);
   connect(socket_, &QTcpSocket::readyRead, this, &TransferWorker::onReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &TransferWorker::onClosed);
   connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -112,7 +118,10 @@ bool TransferWorker::connectTo(const QUrl& url) {
     ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
   } else {
     connect(socket_, &QTcpSocket::connected, this, &TransferWorker::onConnected);
-    socket_->connectToHost(url.host(), quint16(url.port(80)));
+    if (proxyRequest_)
+      socket_->connectToHost(proxy_.hostName(), proxy_.port());
+    else
+      socket_->connectToHost(url.host(), quint16(url.port(80)));
   }
   if (idleTimeoutMs_ > 0) idle_.start(idleTimeoutMs_);
   return true;
@@ -130,12 +139,13 @@ void TransferWorker::sendRequest() {
   QByteArray target =
       url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
   if (target.isEmpty()) target = "/";
+  if (proxyRequest_) target = platform::ProxyRequestTarget(url_);
   QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
   if (host.contains(':')) host = "[" + host + "]";
   if (url_.port() != -1) host += ":" + QByteArray::number(url_.port());
   QByteArray agent = kBrowserAgent;
   QByteArray accept = "*/*";
-  QByteArray extra;
+  QByteArray extra = proxyRequest_ ? platform::ProxyAuthorizationLine(proxy_) : QByteArray();
   const bool sameHost = url_.host().toLower() == firstHost_;
   for (const auto& [name, value] : headers_) {
     const QByteArray lower = name.toLower();
@@ -218,6 +228,10 @@ bool TransferWorker::readHead() {
     } else {
       restartFromZero();
     }
+    return false;
+  }
+  if (status == 407 && proxyRequest_) {
+    this->end(false, platform::ProxyCredentialsText(proxy_));
     return false;
   }
   if (status < 200 || status >= 300) {
@@ -381,13 +395,14 @@ void TransferWorker::onClosed() {
   if (!active_ || !socket_) return;
   closing_ = true;
   QTcpSocket* const closed = socket_;
-  const QString error = socket_->errorString();
+  const QString proxyError =
+      platform::ProxySocketFailureText(socket_->error(), proxy_, proxyRequest_);
+  const QString error = proxyError.isEmpty() ? socket_->errorString() + '.' : proxyError;
   if (headDone_ && !drain()) return;
   // The last piece's end may have started the next request on a new connection.
   if (!active_ || socket_ != closed) return;
   if (!headDone_)
-    end(false, head_.isEmpty() ? error + "." : QString("The server's answer ended early."), false,
-        true);
+    end(false, head_.isEmpty() ? error : QString("The server's answer ended early."), false, true);
   else
     end(false, QString("The transfer ended after %1 of %2 bytes.").arg(received_).arg(total_),
         false, true);

@@ -4,6 +4,7 @@
 // the file block by block. Internal to the component.
 #include <QByteArray>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -58,8 +59,10 @@ class TransferWorker : public QObject {
   QByteArray chunk_;
   QFile file_;
   QUrl url_;
-  QString firstHost_;       // credentials in `headers_` go to this host only
-  RequestHeaders headers_;  // extra request headers; a name given here replaces the default
+  QNetworkProxy proxy_;        // the environment's proxy for url_, NoProxy when direct
+  bool proxyRequest_ = false;  // plain HTTP sent to an HTTP proxy as a proxy request
+  QString firstHost_;          // credentials in `headers_` go to this host only
+  RequestHeaders headers_;     // extra request headers; a name given here replaces the default
   QByteArray head_;
   bool headDone_ = false;
   bool active_ = false;

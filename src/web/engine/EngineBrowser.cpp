@@ -1,5 +1,7 @@
 // The module's entry point: the engine's profile, page and view behind EngineView.
+#include <QAuthenticator>
 #include <QPointer>
+#include <QSet>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -31,6 +33,18 @@ class EngineBrowser : public EngineView {
     if (setup.loadFinished)
       QObject::connect(page_, &QWebEnginePage::loadFinished, page_,
                        [f = setup.loadFinished](bool ok) { f(ok); });
+    // Each proxy's credentials once per page: rejected ones are not sent again and again.
+    if (setup.proxyCredentials)
+      QObject::connect(page_, &QWebEnginePage::proxyAuthenticationRequired, page_,
+                       [f = setup.proxyCredentials, asked = QSet<QString>()](
+                           const QUrl& url, QAuthenticator* auth, const QString& host) mutable {
+                         QString user;
+                         QString password;
+                         if (asked.contains(host) || !f(url, host, &user, &password)) return;
+                         asked.insert(host);
+                         auth->setUser(user);
+                         auth->setPassword(password);
+                       });
     if (setup.loadProgress)
       QObject::connect(page_, &QWebEnginePage::loadProgress, page_, setup.loadProgress);
   }
