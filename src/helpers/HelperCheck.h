@@ -7,11 +7,10 @@
 #include <functional>
 
 #include "helpers/HelperUpdater.h"
+#include "helpers/HelperVersions.h"
 #include "shell/Prompts.h"
 
 namespace helpers {
-
-inline constexpr int kExtractorMaxAgeDays = 60;
 
 QString OutOfDateQuestion(const QString& version);
 QString MissingQuestion();
