@@ -438,14 +438,26 @@ void TestHelpersUpdate::runtimeInstall() {
   if (pin == "good") setup.RuntimeSha256 = rktest::Sha256Hex(zip).toUpper();
   if (pin == "wrong") setup.RuntimeSha256 = rktest::Sha256Hex("another archive");
   helpers::HelperUpdater updater(setup, release_->publicKey());
+  // What was unpacked, seen in the work folder before the first run.
+  QStringList unpacked;
+  connect(&updater, &helpers::HelperUpdater::progress, &updater, [&](const QString& step) {
+    if (step != "Checking the new JavaScript runtime") return;
+    QDirIterator it(helpers::HelpersFolder(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      if (file.contains("/runtime/")) unpacked << QFileInfo(file).fileName();
+    }
+  });
   const helpers::UpdateOutcome outcome = runUpdate(updater);
 
   QVERIFY2(outcome.Message.contains(message), qPrintable(outcome.Message));
   QCOMPARE(outcome.Ok, good);
+  if (good) QCOMPARE(unpacked, QStringList({"deno"}));
   QCOMPARE(rktest::readFile(helpers::OwnRuntimePath()), good ? deno : QByteArray());
   QCOMPARE(rktest::readFile(helpers::OwnExtractorPath()), oldExtractor_);
   QCOMPARE(leftovers(), QStringList());
-  // Only the program is unpacked, and only once it is trusted.
+  // Nothing else is left, and a refused runtime is never fetched.
   QCOMPARE(helperFiles(), good ? QStringList({"deno", "yt-dlp"}) : QStringList({"yt-dlp"}));
   if (message.contains("refused")) QCOMPARE(server.requested(), QStringList());
 }
