@@ -15,7 +15,7 @@ PACKAGES=(
   # desktop integration; a font for titles in Chinese, Japanese and Korean
   xdg-utils desktop-file-utils shared-mime-info fonts-wqy-microhei
   # tests and benchmarks
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv procps libxcb1-dev gpg dbus
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv procps libxcb1-dev gpg dbus openssl
   # requests through a real proxy (the tests start their own)
   tinyproxy
   # icons, the Debian package and the checks of the installed tree

@@ -174,12 +174,25 @@ void DownloadController::go() {
   const bool extractorRuns = !text.isEmpty() &&
                              text.toLower().contains(platform::config::SiteDomain().toLower()) &&
                              !resolver_.UsesService();
-  if (extractorRuns) helperCheck_->BeforeFirstResolution();
-  QString after = flow_->Go(text);
-  if (extractorRuns && resolver_.builtin().LastExtractorError() &&
-      helperCheck_->AfterExtractorError())
-    after = flow_->Go(text);
-  if (addressBox_ && after != text) addressBox_->setText(after);
+  if (!extractorRuns) {
+    goOn(text, false);
+    return;
+  }
+  // The helpers are looked up without holding the window; the GO goes on once they are known.
+  helperCheck_->BeforeFirstResolution([this, text](bool) { goOn(text, true); });
+}
+
+void DownloadController::goOn(const QString& text, bool extractorRuns) {
+  showAfterGo(text, flow_->Go(text));
+  if (extractorRuns && resolver_.builtin().LastExtractorError())
+    helperCheck_->AfterExtractorError([this, text](bool installed) {
+      if (installed) showAfterGo(text, flow_->Go(text));
+    });
+}
+
+void DownloadController::showAfterGo(const QString& text, const QString& after) {
+  // Text typed since that GO stays.
+  if (addressBox_ && after != text && addressBox_->text() == text) addressBox_->setText(after);
 }
 
 void DownloadController::exitCleanup() { queue_->ExitCleanup(); }

@@ -62,6 +62,10 @@ class DownloadController : public shell::PanelController {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The GO after the helper check: resolve, and after an extractor error maybe once more.
+  void goOn(const QString& text, bool extractorRuns);
+  void showAfterGo(const QString& text, const QString& after);
+
   std::shared_ptr<shell::Prompts> prompts_;
   ResolverChoice resolver_;
   HttpGetFile transfer_;

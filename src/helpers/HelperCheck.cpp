@@ -1,10 +1,26 @@
 #include "helpers/HelperCheck.h"
 
-#include "helpers/HelperLookup.h"
-#include "helpers/HelperVersions.h"
+#include <QEventLoop>
+
 #include "platform/ProfileFile.h"
 
 namespace helpers {
+namespace {
+
+bool waitFor(const std::function<void(HelperCheck::Done)>& start) {
+  QEventLoop loop;
+  bool result = false;
+  bool finished = false;
+  start([&](bool installed) {
+    result = installed;
+    finished = true;
+    loop.quit();
+  });
+  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return result;
+}
+
+}  // namespace
 
 QString OutOfDateQuestion(const QString& version) {
   return "The video extractor (yt-dlp " + version +
@@ -22,36 +38,78 @@ bool AutoCheckEnabled(const QString& iniPath) {
 }
 
 HelperCheck::HelperCheck(shell::Prompts& prompts, CheckHooks hooks)
-    : prompts_(prompts), hooks_(std::move(hooks)) {}
+    : prompts_(prompts), hooks_(std::move(hooks)), context_(std::make_unique<QObject>()) {}
+
+HelperCheck::~HelperCheck() = default;
 
 bool HelperCheck::enabled() {
   return !asked_ && AutoCheckEnabled(hooks_.iniPath ? hooks_.iniPath() : QString());
 }
 
-bool HelperCheck::BeforeFirstResolution() {
-  if (looked_) return false;
+void HelperCheck::look(std::function<bool(const Helpers&)> decide, Done done) {
+  looking_ = true;
+  FindHelpers(context_.get(), hooks_.versionTimeoutMs, [this, decide, done](const Helpers& found) {
+    const bool installed = decide(found);
+    looking_ = false;
+    std::vector<Done> waiting;
+    waiting.swap(waiting_);
+    done(installed);
+    for (const Done& next : waiting) next(false);
+  });
+}
+
+void HelperCheck::BeforeFirstResolution(Done done) {
+  if (looking_) {
+    waiting_.push_back(std::move(done));
+    return;
+  }
+  if (looked_ || !enabled()) {
+    looked_ = true;
+    done(false);
+    return;
+  }
   looked_ = true;
-  if (!enabled()) return false;
-  const Helpers found = FindHelpersAndWait(hooks_.versionTimeoutMs);
+  look([this](const Helpers& found) { return offerIfDue(found); }, std::move(done));
+}
+
+bool HelperCheck::offerIfDue(const Helpers& found) {
   const bool runtimeFound = !found.JsRuntime.Kind.isEmpty();
   if (found.Extractor.isEmpty()) return offer(MissingQuestion(), runtimeFound);
-  const QDate built = ExtractorDate(found.ExtractorVersion);
   const QDate today = hooks_.today ? hooks_.today() : QDate::currentDate();
   // An extractor that does not say its version is treated as current: it may be a build of
   // its own that an update would replace.
-  if (built.isValid() && built.daysTo(today) > kExtractorMaxAgeDays)
+  if (IsOutOfDate(found.ExtractorVersion, today))
     return offer(OutOfDateQuestion(ExtractorVersionText(found.ExtractorVersion)), runtimeFound);
   return false;
 }
 
-bool HelperCheck::AfterExtractorError() {
+void HelperCheck::AfterExtractorError(Done done) {
   looked_ = true;
-  if (!enabled()) return false;
-  const Helpers found = FindHelpersAndWait(hooks_.versionTimeoutMs);
-  if (found.Extractor.isEmpty()) return false;
-  const QString version =
-      found.ExtractorVersion.isNull() ? QString("?") : ExtractorVersionText(found.ExtractorVersion);
-  return offer(OutOfDateQuestion(version), !found.JsRuntime.Kind.isEmpty());
+  if (looking_) {
+    waiting_.push_back(std::move(done));
+    return;
+  }
+  if (!enabled()) {
+    done(false);
+    return;
+  }
+  look(
+      [this](const Helpers& found) {
+        if (found.Extractor.isEmpty()) return false;
+        const QString version = found.ExtractorVersion.isNull()
+                                    ? QString("?")
+                                    : ExtractorVersionText(found.ExtractorVersion);
+        return offer(OutOfDateQuestion(version), !found.JsRuntime.Kind.isEmpty());
+      },
+      std::move(done));
+}
+
+bool HelperCheck::BeforeFirstResolution() {
+  return waitFor([this](Done done) { BeforeFirstResolution(std::move(done)); });
+}
+
+bool HelperCheck::AfterExtractorError() {
+  return waitFor([this](Done done) { AfterExtractorError(std::move(done)); });
 }
 
 bool HelperCheck::offer(const QString& question, bool runtimeFound) {

@@ -116,7 +116,6 @@ void ReadVersionOutput(const QString& program, QObject* context, int timeoutMs,
   QPointer<QProcess> p =
       platform::ProcessTracker::instance().start(program, {"--version"}, {}, true);
   if (!p) {
-    versionCache().insert(key, {});
     later(context, [done] { done({}); });
     return;
   }
@@ -138,7 +137,8 @@ void ReadVersionOutput(const QString& program, QObject* context, int timeoutMs,
                      const bool ok = status == QProcess::NormalExit && code == 0 &&
                                      output->size() <= kMaxVersionOutput;
                      const QByteArray result = ok ? *output : QByteArray();
-                     versionCache().insert(key, result);
+                     // A failed or timed-out read is tried again at the next use.
+                     if (ok) versionCache().insert(key, result);
                      done(result);
                    });
   timer->start(timeoutMs > 0 ? timeoutMs : 10000);

@@ -1,8 +1,9 @@
 #pragma once
 // Which video extractor and which JavaScript runtime run. The extractor: RK_EXTRACTOR, then
 // Reelkeep's own copy in the helpers folder, then yt-dlp on PATH. The runtime: Reelkeep's own
-// deno, then deno 2.3 or newer, then node 20 or newer on PATH. Each program's --version is read
-// once per run (again only when the file changed, as after an update), without blocking.
+// deno, then deno 2.3 or newer, then node 20 or newer on PATH. Each program's answer to --version
+// is kept for the run (read again when the file changed, as after an update, and after a read
+// that failed or timed out), without blocking.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,7 @@ struct ExtractorCommand {
 // Finds the helpers and calls `done` later on `context`'s thread (never from inside). Each
 // --version read is bounded by `timeoutMs`.
 void FindHelpers(QObject* context, int timeoutMs, std::function<void(const Helpers&)> done);
-// FindHelpers() and wait, the window painting but taking no input meanwhile.
+// FindHelpers() and wait: for the console command, which has no window to hold.
 Helpers FindHelpersAndWait(int timeoutMs);
 
 // The extractor program with the runtime option it understands. Its version is read only when
@@ -56,7 +57,8 @@ Helpers FindHelpersAndWait(int timeoutMs);
 void PrepareExtractorCommand(QObject* context, int timeoutMs,
                              std::function<void(const ExtractorCommand&)> done);
 
-// Reads `program --version` (cached per file and run); `done` gets the output, empty on failure.
+// Reads `program --version` (an answer is kept per file and run, a failure is not); `done` gets
+// the output, empty on failure.
 void ReadVersionOutput(const QString& program, QObject* context, int timeoutMs,
                        std::function<void(const QByteArray&)> done);
 

@@ -1,19 +1,19 @@
 #include "helpers/HelperUpdater.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <filesystem>
 #include <system_error>
 
+#include "helpers/FileHash.h"
 #include "helpers/HelperLookup.h"
 #include "helpers/HelperVersions.h"
 #include "helpers/ReleaseKey.h"
+#include "helpers/UpdateChecks.h"
 #include "platform/Folders.h"
 #include "platform/Processes.h"
 #include "platform/ProfileFile.h"
@@ -26,11 +26,10 @@ namespace {
 constexpr const char* kSums = "SHA2-256SUMS";
 constexpr const char* kSumsSignature = "SHA2-256SUMS.sig";
 constexpr const char* kKeyring = "release-key.gpg";
-constexpr const char* kUnpacked = "runtime";
+constexpr const char* kLock = ".update.lock";
+constexpr const char* kProjectRuntimeRelease =
+    "https://github.com/denoland/deno/releases/latest/download/";
 constexpr qint64 kMaxToolOutput = 1024 * 1024;
-constexpr QFile::Permissions kProgramPermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-    QFile::ReadOther | QFile::ExeOther;
 
 QUrl releaseAddress(const QString& iniPath, const char* key, const char* fallback) {
   QString address = iniPath.isEmpty()
@@ -39,34 +38,6 @@ QUrl releaseAddress(const QString& iniPath, const char* key, const char* fallbac
   if (address.isEmpty()) address = QString::fromLatin1(fallback);
   if (!address.endsWith('/')) address += '/';
   return QUrl(address);
-}
-
-QString mib(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
-
-// The SHA-256 the sums text gives for `name` ("<hex>  <name>" or "<hex> *<name>"); empty when
-// it has no such line.
-QByteArray sumFor(const QByteArray& sums, const QString& name) {
-  for (const QByteArray& raw : sums.split('\n')) {
-    const QList<QByteArray> fields = raw.simplified().split(' ');
-    if (fields.size() != 2) continue;
-    QByteArray file = fields[1];
-    if (file.startsWith('*')) file.remove(0, 1);
-    if (QString::fromUtf8(file) == name) return fields[0].toLower();
-  }
-  return {};
-}
-
-QByteArray sha256Of(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&f)) return {};
-  return hash.result().toHex();
-}
-
-bool isSha256(const QByteArray& hex) {
-  static const QRegularExpression pattern("^[0-9a-f]{64}$");
-  return pattern.match(QString::fromLatin1(hex)).hasMatch();
 }
 
 QString lastLine(const QByteArray& text) {
@@ -89,15 +60,19 @@ QUrl ExtractorReleaseAddress(const QString& iniPath) {
 }
 
 QUrl RuntimeReleaseAddress(const QString& iniPath) {
-  return releaseAddress(iniPath, "RuntimeRelease",
-                        "https://github.com/denoland/deno/releases/latest/download/");
+  return releaseAddress(iniPath, "RuntimeRelease", kProjectRuntimeRelease);
 }
+
+QUrl ProjectRuntimeReleaseAddress() { return QUrl(QString::fromLatin1(kProjectRuntimeRelease)); }
 
 UpdateSetup DefaultUpdateSetup(const QString& iniPath, bool runtimeFound) {
   UpdateSetup s;
   s.Folder = HelpersFolder();
   s.ExtractorRelease = ExtractorReleaseAddress(iniPath);
   s.RuntimeRelease = RuntimeReleaseAddress(iniPath);
+  s.RuntimeFromProject = s.RuntimeRelease == ProjectRuntimeReleaseAddress();
+  if (!iniPath.isEmpty())
+    s.RuntimeSha256 = platform::ReadProfileString(iniPath, "Helpers", "RuntimeSha256", {});
   s.Installed = InstalledExtractor();
   s.InstallRuntime = !runtimeFound;
   s.RuntimeArchive = RuntimeArchiveForThisMachine();
@@ -123,33 +98,47 @@ HelperUpdater::~HelperUpdater() {
     process_->disconnect(this);
     process_->kill();
   }
+  hash_.reset();
 }
 
 QString HelperUpdater::temp(const QString& name) const { return work_->path() + '/' + name; }
 
+QDate HelperUpdater::today() const { return setup_.today ? setup_.today() : QDate::currentDate(); }
+
 void HelperUpdater::start() {
   QMetaObject::invokeMethod(
-      this,
-      [this] {
-        // The work folder sits in the helpers folder, so the checked files move with a rename.
-        QDir().mkpath(QFileInfo(setup_.Folder).absolutePath());
-        if (!platform::UsePrivateFolder(setup_.Folder)) {
-          fail("Installing failed: the folder " + setup_.Folder + " cannot be used.");
-          return;
-        }
-        work_ = std::make_unique<QTemporaryDir>(setup_.Folder + "/.update-XXXXXX");
-        if (!work_->isValid()) {
-          fail("Installing failed: no work folder can be made in " + setup_.Folder + '.');
-          return;
-        }
-        if (setup_.UpdateExtractor)
-          extractorStart();
-        else if (setup_.InstallRuntime)
-          runtimeStart();
-        else
-          succeed();
-      },
-      Qt::QueuedConnection);
+      this, [this] { begin(); }, Qt::QueuedConnection);
+}
+
+void HelperUpdater::begin() {
+  if (done_) return;  // cancelled before it began
+  // The work folder sits in the helpers folder, so the checked files move with a rename.
+  QDir().mkpath(QFileInfo(setup_.Folder).absolutePath());
+  if (!platform::UsePrivateFolder(setup_.Folder)) {
+    fail("Installing failed: the folder " + setup_.Folder + " cannot be used.");
+    return;
+  }
+  // One update at a time (the window's and a timer's --update-helpers may meet); the holder of
+  // the lock knows that every other work folder is an interrupted update's.
+  lock_ = std::make_unique<QLockFile>(setup_.Folder + '/' + kLock);
+  lock_->setStaleLockTime(0);  // stale only when its process is gone
+  if (!lock_->tryLock(0)) {
+    lock_.reset();
+    fail("Installing failed: another update of the helpers is running.");
+    return;
+  }
+  RemoveStaleWorkFolders(setup_.Folder);
+  work_ = std::make_unique<QTemporaryDir>(setup_.Folder + "/.update-XXXXXX");
+  if (!work_->isValid()) {
+    fail("Installing failed: no work folder can be made in " + setup_.Folder + '.');
+    return;
+  }
+  if (setup_.UpdateExtractor)
+    extractorStart();
+  else if (setup_.InstallRuntime)
+    runtimeStart();
+  else
+    succeed();
 }
 
 void HelperUpdater::cancel() {
@@ -171,8 +160,11 @@ void HelperUpdater::fail(const QString& message) {
     process_->kill();
   }
   runTimer_.stop();
+  totalTimer_.reset();
+  hash_.reset();
   file_.reset();
   work_.reset();  // removes every fetched file
+  lock_.reset();
   outcome_.Ok = false;
   outcome_.Changed = changed_;
   QStringList text = messages_;
@@ -187,6 +179,7 @@ void HelperUpdater::succeed() {
   if (done_) return;
   done_ = true;
   work_.reset();
+  lock_.reset();
   outcome_.Ok = true;
   outcome_.Changed = changed_;
   outcome_.Message =
@@ -211,8 +204,23 @@ void HelperUpdater::download(const QString& name, const QUrl& base, qint64 limit
   auto why = std::make_shared<QString>();
   auto stop = [this, why](const QString& reason) {
     *why = reason;
-    reply_->abort();
+    if (reply_) reply_->abort();
   };
+  // A server that sends a byte now and then never meets the idle time-out.
+  totalTimer_ = (setup_.timers ? setup_.timers : platform::QtTimers())(setup_.TransferTotalMs);
+  totalTimer_->setOnTimeout([this, stop, mine = QPointer<QNetworkReply>(reply_)] {
+    totalTimer_->stop();
+    // Not from inside the timer's tick: the reply's end frees the timer.
+    QMetaObject::invokeMethod(
+        this,
+        [this, stop, mine] {
+          if (mine && mine == reply_)
+            stop(QString("the download took longer than %1 minutes")
+                     .arg(setup_.TransferTotalMs / 60000.0));
+        },
+        Qt::QueuedConnection);
+  });
+  totalTimer_->start();
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this, stop, limit] {
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300) return;
@@ -220,13 +228,13 @@ void HelperUpdater::download(const QString& name, const QUrl& base, qint64 limit
     if (type.trimmed().toLower().startsWith("text/html"))
       stop("the server sent a web page instead of the file");
     else if (reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit)
-      stop("the file is larger than " + mib(limit) + " MiB");
+      stop("the file is larger than " + WholeMiB(limit) + " MiB");
   });
   connect(reply_, &QNetworkReply::readyRead, this, [this, why, stop, limit, name] {
     if (!why->isEmpty()) return;
     const QByteArray chunk = reply_->readAll();
     if (file_->size() + chunk.size() > limit) {
-      stop("the file is larger than " + mib(limit) + " MiB");
+      stop("the file is larger than " + WholeMiB(limit) + " MiB");
       return;
     }
     if (file_->write(chunk) != chunk.size()) {
@@ -240,6 +248,7 @@ void HelperUpdater::download(const QString& name, const QUrl& base, qint64 limit
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     reply->deleteLater();
+    totalTimer_.reset();
     if (done_) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString reason = *why;
@@ -273,7 +282,12 @@ void HelperUpdater::runTool(const QString& program, const QStringList& args, Too
   process_ = platform::ProcessTracker::instance().start(program, args, work_->path(), true);
   if (!process_) {
     QMetaObject::invokeMethod(
-        this, [done, name] { done(false, {}, name + " could not be started"); },
+        this,
+        [done, name] {
+          ToolResult r;
+          r.Why = name + " could not be started";
+          done(r);
+        },
         Qt::QueuedConnection);
     return;
   }
@@ -295,38 +309,56 @@ void HelperUpdater::runTool(const QString& program, const QStringList& args, Too
             if (process_) *output += process_->readAllStandardOutput();
             process_ = nullptr;
             if (done_) return;
-            QString why;
+            ToolResult r;
+            r.Output = *output;
             if (*timedOut)
-              why = QString("%1 gave no answer within %2 seconds")
-                        .arg(name)
-                        .arg(setup_.RunTimeoutMs / 1000.0);
+              r.Why = QString("%1 gave no answer within %2 seconds")
+                          .arg(name)
+                          .arg(setup_.RunTimeoutMs / 1000.0);
             else if (status != QProcess::NormalExit)
-              why = name + " stopped abnormally";
-            else if (code != 0)
-              why = QString("%1 ended with exit code %2").arg(name).arg(code) +
-                    (errors->trimmed().isEmpty() ? QString() : ": " + lastLine(*errors));
+              r.Why = name + " stopped abnormally";
             else if (output->size() > kMaxToolOutput)
-              why = name + " wrote too much";
-            done(why.isEmpty(), *output, why);
+              r.Why = name + " wrote too much";
+            r.Ended = r.Why.isEmpty();
+            r.ExitCode = r.Ended ? code : -1;
+            if (r.Ended && code != 0)
+              r.Why = QString("%1 ended with exit code %2").arg(name).arg(code) +
+                      (errors->trimmed().isEmpty() ? QString() : ": " + lastLine(*errors));
+            r.Ok = r.Why.isEmpty();
+            done(r);
           });
   runTimer_.start(setup_.RunTimeoutMs);
+}
+
+void HelperUpdater::hash(const QString& path, std::function<void(const QByteArray&)> done) {
+  hash_ = std::make_unique<FileHash>(path);
+  connect(hash_.get(), &FileHash::finished, this, [this, done](const QByteArray& hex) {
+    // Freed after its own signal.
+    hash_.release()->deleteLater();
+    if (done_) return;
+    done(hex);
+  });
+  hash_->start();
 }
 
 // The extractor: key, sums, signature, file; then the checks.
 void HelperUpdater::extractorStart() {
   const QString keyPath = releaseKey_.isEmpty() ? ShippedReleaseKey() : releaseKey_;
   QFile key(keyPath);
-  const QByteArray packets = !keyPath.isEmpty() && key.open(QIODevice::ReadOnly)
-                                 ? KeyPackets(key.readAll())
-                                 : QByteArray();
-  if (packets.isEmpty()) {
+  if (keyPath.isEmpty() || !key.open(QIODevice::ReadOnly)) {
     fail("Release key missing: the extractor's release key (" + QString(kReleaseKeyFile) +
          ") was not found or cannot be read; looked in " +
          (releaseKey_.isEmpty() ? ReleaseKeyCandidates().join(", ") : releaseKey_) + '.');
     return;
   }
+  const KeyFile read = ReadKeyFile(key.readAll());
+  if (!read.Problem.isEmpty()) {
+    fail("The signature could not be checked: the release key file " + keyPath + " is damaged (" +
+         read.Problem + ").");
+    return;
+  }
   QFile keyring(temp(kKeyring));
-  if (!keyring.open(QIODevice::WriteOnly) || keyring.write(packets) != packets.size()) {
+  if (!keyring.open(QIODevice::WriteOnly) || keyring.write(read.Packets) != read.Packets.size()) {
     fail("Installing failed: " + keyring.fileName() + " cannot be written.");
     return;
   }
@@ -341,170 +373,114 @@ void HelperUpdater::extractorStart() {
 
 void HelperUpdater::extractorVerify() {
   emit progress("Checking the signature", 0, -1);
-  const QString gpgv = platform::FindProgram({}, "gpgv");
+  const QString gpgv = setup_.Gpgv.isEmpty() ? platform::FindProgram({}, "gpgv") : setup_.Gpgv;
   if (gpgv.isEmpty()) {
-    fail("Signature check failed: gpgv is not installed (Debian package gpgv).");
+    fail("The signature could not be checked: gpgv is not installed (Debian package gpgv).");
     return;
   }
   runTool(gpgv,
           {"--homedir", work_->path(), "--status-fd", "1", "--keyring", temp(kKeyring),
            temp(kSumsSignature), temp(kSums)},
-          [this](bool ok, const QByteArray& status, const QString&) {
-            if (!ok || !status.contains("[GNUPG:] VALIDSIG")) {
-              fail(QString("Signature check failed: %1 is not signed by the extractor's release "
-                           "key.")
-                       .arg(kSums));
-              return;
+          [this](const ToolResult& r) {
+            switch (ReadGpgvStatus(r.Ended, r.ExitCode, r.Output)) {
+              case SignatureVerdict::Valid:
+                break;
+              case SignatureVerdict::NotByKey:
+                fail(QString("Signature check failed: %1 is not signed by the extractor's "
+                             "release key.")
+                         .arg(kSums));
+                return;
+              case SignatureVerdict::Unchecked:
+                fail("The signature could not be checked: " +
+                     (r.Why.isEmpty() ? QString("gpgv gave no verdict") : r.Why) + '.');
+                return;
             }
             QFile sums(temp(kSums));
             const QByteArray expected = sums.open(QIODevice::ReadOnly)
-                                            ? sumFor(sums.readAll(), kExtractorName)
+                                            ? SumFor(sums.readAll(), kExtractorName)
                                             : QByteArray();
-            if (!isSha256(expected)) {
+            if (!IsSha256(expected)) {
               fail(QString("Checksum check failed: %1 has no SHA-256 line for %2.")
                        .arg(kSums, kExtractorName));
               return;
             }
-            if (sha256Of(temp(kExtractorName)) != expected) {
-              fail(QString("Checksum check failed: %1 does not match its line in %2.")
-                       .arg(kExtractorName, kSums));
-              return;
-            }
-            QFile::setPermissions(temp(kExtractorName), kProgramPermissions);
-            extractorVersion();
+            emit progress(QString("Checking the checksum of ") + kExtractorName, 0, -1);
+            hash(temp(kExtractorName), [this, expected](const QByteArray& actual) {
+              extractorChecked(expected, actual);
+            });
           });
+}
+
+void HelperUpdater::extractorChecked(const QByteArray& expected, const QByteArray& actual) {
+  if (actual != expected) {
+    fail(QString("Checksum check failed: %1 does not match its line in %2.")
+             .arg(kExtractorName, kSums));
+    return;
+  }
+  QFile::setPermissions(temp(kExtractorName), kHelperPermissions);
+  extractorVersion();
 }
 
 void HelperUpdater::extractorVersion() {
   emit progress("Checking the new extractor", 0, -1);
-  runTool(temp(kExtractorName), {"--version"},
-          [this](bool ok, const QByteArray& output, const QString& why) {
-            if (!ok) {
-              fail(QString("Start check failed: the downloaded %1 does not run (%2).")
-                       .arg(kExtractorName, why));
-              return;
-            }
-            newVersion_ = ParseExtractorVersion(output);
-            if (newVersion_.isNull()) {
-              fail(QString("Version check failed: the downloaded %1 does not name its version.")
-                       .arg(kExtractorName));
-              return;
-            }
-            auto compare = [this](const QByteArray& installedOutput) {
-              if (done_) return;
-              const QVersionNumber installed = ParseExtractorVersion(installedOutput);
-              const QString fresh = ExtractorVersionText(newVersion_);
-              if (!installed.isNull() && newVersion_ < installed) {
-                fail(QString("Version check failed: the downloaded %1 %2 is older than the "
-                             "installed %1 %3.")
-                         .arg(kExtractorName, fresh, ExtractorVersionText(installed)));
-                return;
-              }
-              if (!installed.isNull() && newVersion_ == installed) {
-                messages_ << QString("The video extractor is current (%1 %2).")
-                                 .arg(kExtractorName, fresh);
-              } else {
-                std::error_code error;
-                std::filesystem::rename(
-                    QFile::encodeName(temp(kExtractorName)).toStdString(),
-                    QFile::encodeName((setup_.Folder + '/' + kExtractorName)).toStdString(), error);
-                if (error) {
-                  fail("Installing failed: " + (setup_.Folder + '/' + kExtractorName) + ": " +
-                       QString::fromStdString(error.message()) + '.');
-                  return;
-                }
-                changed_ = true;
-                messages_ << QString("The video extractor was updated to %1 %2.")
-                                 .arg(kExtractorName, fresh);
-              }
-              if (setup_.InstallRuntime)
-                runtimeStart();
-              else
-                succeed();
-            };
-            if (setup_.Installed.isEmpty() || !QFileInfo(setup_.Installed).isFile())
-              compare({});
-            else
-              ReadVersionOutput(setup_.Installed, this, setup_.RunTimeoutMs, compare);
-          });
-}
-
-// The runtime: archive and sum, then unpacking and a first run.
-void HelperUpdater::runtimeStart() {
-  const QString archive = setup_.RuntimeArchive;
-  if (archive.isEmpty()) {
-    fail("Download failed: no JavaScript runtime is built for this processor (" +
-         QSysInfo::currentCpuArchitecture() + ").");
-    return;
-  }
-  const QUrl base = setup_.RuntimeRelease;
-  download(archive, base, setup_.RuntimeLimit, [this, base, archive] {
-    download(archive + ".sha256sum", base, setup_.ListLimit, [this, archive] {
-      QFile sumFile(temp(archive + ".sha256sum"));
-      QByteArray expected;
-      if (sumFile.open(QIODevice::ReadOnly))
-        expected = sumFile.readAll().simplified().split(' ').value(0).toLower();
-      if (!isSha256(expected) || sha256Of(temp(archive)) != expected) {
-        fail(QString("Checksum check failed: %1 does not match %1.sha256sum.").arg(archive));
+  runTool(temp(kExtractorName), {"--version"}, [this](const ToolResult& r) {
+    if (!r.Ok) {
+      fail(QString("Start check failed: the downloaded %1 does not run (%2).")
+               .arg(kExtractorName, r.Why));
+      return;
+    }
+    newVersion_ = ParseExtractorVersion(r.Output);
+    if (newVersion_.isNull()) {
+      fail(QString("Version check failed: the downloaded %1 does not name its version.")
+               .arg(kExtractorName));
+      return;
+    }
+    const QString fresh = ExtractorVersionText(newVersion_);
+    // A genuine but old release would hold the machine on it.
+    if (IsOutOfDate(newVersion_, today())) {
+      fail(QString("Version check failed: the downloaded %1 %2 is more than %3 days old; an "
+                   "update installs only a current release.")
+               .arg(kExtractorName, fresh)
+               .arg(kExtractorMaxAgeDays));
+      return;
+    }
+    auto compare = [this, fresh](const QByteArray& installedOutput) {
+      if (done_) return;
+      const QVersionNumber installed = ParseExtractorVersion(installedOutput);
+      if (!installed.isNull() && newVersion_ < installed) {
+        fail(QString("Version check failed: the downloaded %1 %2 is older than the "
+                     "installed %1 %3.")
+                 .arg(kExtractorName, fresh, ExtractorVersionText(installed)));
         return;
       }
-      emit progress("Unpacking " + archive, 0, -1);
-      const QString python = platform::FindProgram({}, "python3");
-      if (python.isEmpty()) {
-        fail("Unpacking failed: python3 is not installed (Debian package python3).");
-        return;
+      if (!installed.isNull() && newVersion_ == installed) {
+        messages_ << QString("The video extractor is current (%1 %2).").arg(kExtractorName, fresh);
+      } else {
+        std::error_code error;
+        std::filesystem::rename(
+            QFile::encodeName(temp(kExtractorName)).toStdString(),
+            QFile::encodeName((setup_.Folder + '/' + kExtractorName)).toStdString(), error);
+        if (error) {
+          fail("Installing failed: " + (setup_.Folder + '/' + kExtractorName) + ": " +
+               QString::fromStdString(error.message()) + '.');
+          return;
+        }
+        changed_ = true;
+        messages_ << QString(
+                         "The video extractor was updated to %1 %2; the signature of its "
+                         "release key vouches for it.")
+                         .arg(kExtractorName, fresh);
       }
-      QDir().mkpath(temp(kUnpacked));
-      runTool(
-          python, {"-m", "zipfile", "-e", temp(archive), temp(kUnpacked)},
-          [this, archive](bool ok, const QByteArray&, const QString& why) {
-            if (!ok) {
-              fail(QString("Unpacking failed: %1 could not be unpacked (%2).").arg(archive, why));
-              return;
-            }
-            runtimeUnpacked();
-          });
-    });
+      if (setup_.InstallRuntime)
+        runtimeStart();
+      else
+        succeed();
+    };
+    if (setup_.Installed.isEmpty() || !QFileInfo(setup_.Installed).isFile())
+      compare({});
+    else
+      ReadVersionOutput(setup_.Installed, this, setup_.RunTimeoutMs, compare);
   });
-}
-
-void HelperUpdater::runtimeUnpacked() {
-  const QString program = temp(QString(kUnpacked) + '/' + kRuntimeName);
-  const QFileInfo fi(program);
-  if (!fi.isFile() || fi.isSymLink()) {
-    fail(QString("Unpacking failed: %1 holds no %2 program.")
-             .arg(setup_.RuntimeArchive, kRuntimeName));
-    return;
-  }
-  QFile::setPermissions(program, kProgramPermissions);
-  emit progress("Checking the new JavaScript runtime", 0, -1);
-  runTool(program, {"--version"},
-          [this, program](bool ok, const QByteArray& output, const QString& why) {
-            if (!ok) {
-              fail(QString("Start check failed: the downloaded %1 does not run (%2).")
-                       .arg(kRuntimeName, why));
-              return;
-            }
-            const QVersionNumber version = ParseDenoVersion(output);
-            if (!IsSuitableRuntime(kRuntimeName, version)) {
-              fail(QString("Version check failed: the downloaded %1 is not version 2.3 or newer.")
-                       .arg(kRuntimeName));
-              return;
-            }
-            std::error_code error;
-            std::filesystem::rename(
-                QFile::encodeName(program).toStdString(),
-                QFile::encodeName((setup_.Folder + '/' + kRuntimeName)).toStdString(), error);
-            if (error) {
-              fail("Installing failed: " + (setup_.Folder + '/' + kRuntimeName) + ": " +
-                   QString::fromStdString(error.message()) + '.');
-              return;
-            }
-            changed_ = true;
-            messages_ << QString("The JavaScript runtime %1 %2 was installed.")
-                             .arg(kRuntimeName, version.toString());
-            succeed();
-          });
 }
 
 }  // namespace helpers

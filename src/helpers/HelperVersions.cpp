@@ -29,6 +29,11 @@ QDate ExtractorDate(const QVersionNumber& version) {
   return QDate(version.segmentAt(0), version.segmentAt(1), version.segmentAt(2));
 }
 
+bool IsOutOfDate(const QVersionNumber& extractorVersion, const QDate& today) {
+  const QDate built = ExtractorDate(extractorVersion);
+  return built.isValid() && built.daysTo(today) > kExtractorMaxAgeDays;
+}
+
 QVersionNumber FirstVersionWithRuntimeOption() { return QVersionNumber(2025, 11, 12); }
 
 QVersionNumber ParseDenoVersion(const QByteArray& output) {

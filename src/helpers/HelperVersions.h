@@ -15,6 +15,11 @@ QString ExtractorVersionText(const QVersionNumber& version);
 // The date an extractor version names; invalid for a null version.
 QDate ExtractorDate(const QVersionNumber& version);
 
+// An extractor more than this many days older than today is out of date: the offer at GO asks
+// to update it, and an update does not install it.
+inline constexpr int kExtractorMaxAgeDays = 60;
+bool IsOutOfDate(const QVersionNumber& extractorVersion, const QDate& today);
+
 // The first extractor version that knows --js-runtimes.
 QVersionNumber FirstVersionWithRuntimeOption();
 

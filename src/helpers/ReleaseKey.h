@@ -14,6 +14,14 @@ QStringList ReleaseKeyCandidates();
 // The first candidate that exists; empty when none does.
 QString ShippedReleaseKey();
 
+struct KeyFile {
+  QByteArray Packets;  // the OpenPGP packets, for gpgv's keyring
+  QString Problem;     // why the file is not one whole key; empty when it is
+};
+// Reads a key file (ASCII-armoured or binary): its armour checksum, its packets' framing, and
+// that it holds exactly one public key.
+KeyFile ReadKeyFile(const QByteArray& keyFile);
+
 // The key's OpenPGP packets: an ASCII-armoured block decoded, binary data as it is. Empty when
 // the text is armoured but unreadable.
 QByteArray KeyPackets(const QByteArray& keyFile);

@@ -7,6 +7,7 @@
 
 #include "helpers/HelperLookup.h"
 #include "helpers/HelperUpdater.h"
+#include "helpers/UpdateChecks.h"
 #include "shell/WorkspaceSetup.h"
 
 namespace helpers {
@@ -27,12 +28,18 @@ int RunUpdateCommand(const QString& programName) {
   const Helpers found = FindHelpersAndWait(10000);
   const UpdateSetup setup = DefaultUpdateSetup(ini, !found.JsRuntime.Kind.isEmpty());
   say("updating the helpers in " + setup.Folder);
-  say("extractor from " + setup.ExtractorRelease.toDisplayString());
-  if (setup.InstallRuntime)
-    say("JavaScript runtime from " + setup.RuntimeRelease.toDisplayString());
-  else
+  say("extractor from " + setup.ExtractorRelease.toDisplayString() +
+      "; the signature of its release key vouches for it");
+  if (setup.InstallRuntime) {
+    const RuntimeTrust trust =
+        DecideRuntimeTrust(setup.RuntimeRelease, setup.RuntimeFromProject, setup.RuntimeSha256);
+    say("JavaScript runtime from " + setup.RuntimeRelease.toDisplayString() + "; " +
+        (trust.Trusted ? trust.VouchedBy + " vouches for it"
+                       : QString("nothing vouches for it there")));
+  } else {
     say("JavaScript runtime: " + found.JsRuntime.Kind + ' ' + found.JsRuntime.Version.toString() +
         " (" + found.JsRuntime.Path + ")");
+  }
 
   HelperUpdater updater(setup);
   QEventLoop loop;

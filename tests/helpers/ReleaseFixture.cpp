@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTest>
+#include <tuple>
 
 #include "support/RkTest.h"
 
@@ -71,15 +77,37 @@ QByteArray StandInRuntime(const QByteArray& versionLine, int exitCode) {
 }
 
 QByteArray ZipWith(const QString& name, const QByteArray& content) {
+  return ZipWith({{name, content}});
+}
+
+QByteArray ZipWith(const QList<QPair<QString, QByteArray>>& files) {
   QTemporaryDir dir(rktest::homeDir() + "/zip-XXXXXX");
-  QFile f(dir.path() + "/" + name);
-  f.open(QIODevice::WriteOnly);
-  f.write(content);
-  f.close();
-  run("python3", {"-m", "zipfile", "-c", dir.path() + "/a.zip", dir.path() + "/" + name});
+  QStringList args = {"-m", "zipfile", "-c", dir.path() + "/a.zip"};
+  for (const auto& [name, content] : files) {
+    QFile f(dir.path() + "/" + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    f.close();
+    args << dir.path() + "/" + name;
+  }
+  run("python3", args);
   QFile zip(dir.path() + "/a.zip");
   zip.open(QIODevice::ReadOnly);
   return zip.readAll();
+}
+
+QByteArray WithListedSize(QByteArray zip, const QString& name, quint32 size) {
+  const QByteArray file = name.toUtf8();
+  // Local headers ("PK\3\4": size at 22, name length at 26, name at 30) and central directory
+  // entries ("PK\1\2": size at 24, name length at 28, name at 46).
+  for (const auto& [signature, sizeAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 22, 30},
+                                                  std::tuple{QByteArray("PK\x01\x02"), 24, 46}}) {
+    for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+      if (zip.mid(at + nameAt, file.size()) != file) continue;
+      for (int i = 0; i < 4; ++i) zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xff);
+    }
+  }
+  return zip;
 }
 
 QByteArray Sha256Hex(const QByteArray& data) {
@@ -99,7 +127,59 @@ void ReleaseFiles::putRuntime(const QString& archive, const QByteArray& zip) {
   put(archive + ".sha256sum", Sha256Hex(zip) + "  " + archive.toUtf8() + "\n");
 }
 
-ReleaseServer::ReleaseServer() {
+namespace {
+
+// The test run's certificate for 127.0.0.1, trusted by this process from the first use on.
+const QSslConfiguration& serverTls() {
+  static const QSslConfiguration configuration = [] {
+    const QString folder = rktest::homeDir() + "/tls";
+    QDir().mkpath(folder);
+    run("openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+         "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromPath(folder + "/cert.pem", QSsl::Pem);
+    const QSslKey key(readFile(folder + "/key.pem"), QSsl::Ec);
+    QSslConfiguration client = QSslConfiguration::defaultConfiguration();
+    client.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(client);
+    QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+    server.setLocalCertificate(certificates.value(0));
+    server.setPrivateKey(key);
+    server.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return server;
+  }();
+  return configuration;
+}
+
+}  // namespace
+
+TlsFront::TlsFront(quint16 backendPort) : backend_(backendPort) {
+  server_.setSslConfiguration(serverTls());
+  connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+    while (QTcpSocket* front = server_.nextPendingConnection()) {
+      auto* back = new QTcpSocket(front);
+      back->connectToHost(QHostAddress::LocalHost, backend_);
+      connect(front, &QIODevice::readyRead, back, [front, back] { back->write(front->readAll()); });
+      connect(back, &QIODevice::readyRead, front, [front, back] { front->write(back->readAll()); });
+      connect(back, &QAbstractSocket::disconnected, front,
+              [front] { front->disconnectFromHost(); });
+      connect(front, &QAbstractSocket::disconnected, front, [front, back] {
+        back->disconnectFromHost();
+        front->deleteLater();
+      });
+      back->write(front->readAll());
+    }
+  });
+  QVERIFY(server_.listen(QHostAddress::LocalHost));
+}
+
+ReleaseServer::~ReleaseServer() = default;
+
+QString ReleaseServer::base() const { return tls_ ? tls_->base() : http_->base(); }
+
+ReleaseServer::ReleaseServer(bool tls) {
   http_ = std::make_unique<LocalHttpServer>([this](const HttpRequest& r) {
     const QString path = r.url().path();
     for (auto [prefix, files] : {std::pair{QString("/extractor/"), &extractor},
@@ -111,6 +191,7 @@ ReleaseServer::ReleaseServer() {
     missing.contentType = "text/html";
     return missing;
   });
+  if (tls) tls_ = std::make_unique<TlsFront>(http_->port());
 }
 
 QStringList ReleaseServer::requested() const {

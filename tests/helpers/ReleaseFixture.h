@@ -1,9 +1,13 @@
 #pragma once
 // A stand-in release server for the helper update: a signing key of the test's own in a private
 // GNUPGHOME, a stand-in extractor (a script that prints its version and the JSON it is asked
-// for), its SHA2-256SUMS and signature, and a stand-in runtime archive with its sum.
+// for), its SHA2-256SUMS and signature, and a stand-in runtime archive with its sum; served over
+// plain HTTP, or over HTTPS with a certificate of the test's own that this process trusts.
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSslServer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -38,6 +42,10 @@ QByteArray StandInExtractor(const QString& version, const QString& argsFile);
 QByteArray StandInRuntime(const QByteArray& versionLine, int exitCode = 0);
 // A zip archive holding one executable file `name` with `content`.
 QByteArray ZipWith(const QString& name, const QByteArray& content);
+// A zip archive holding these files (name, content), in this order.
+QByteArray ZipWith(const QList<QPair<QString, QByteArray>>& files);
+// `zip` with the uncompressed size its headers list for `name` replaced by `size`.
+QByteArray WithListedSize(QByteArray zip, const QString& name, quint32 size);
 QByteArray Sha256Hex(const QByteArray& data);
 
 // The files a release folder serves; the server answers 404 for the rest.
@@ -49,18 +57,36 @@ struct ReleaseFiles {
   void putRuntime(const QString& archive, const QByteArray& zip);
 };
 
+// TLS in front of a plain local server: each connection is passed on to `backendPort`. Its
+// certificate (for 127.0.0.1, made with openssl once per test run) is added to the CA
+// certificates of this process's default TLS configuration.
+class TlsFront : public QObject {
+  Q_OBJECT
+ public:
+  explicit TlsFront(quint16 backendPort);
+  QString base() const { return QString("https://127.0.0.1:%1/").arg(server_.serverPort()); }
+
+ private:
+  QSslServer server_;
+  quint16 backend_;
+};
+
 class ReleaseServer {
  public:
-  ReleaseServer();
+  // `tls`: the files are served over HTTPS.
+  explicit ReleaseServer(bool tls = false);
+  ~ReleaseServer();
   LocalHttpServer& http() { return *http_; }
   ReleaseFiles extractor;  // under /extractor/
   ReleaseFiles runtime;    // under /runtime/
-  QString extractorBase() const { return http_->base() + "extractor/"; }
-  QString runtimeBase() const { return http_->base() + "runtime/"; }
+  QString base() const;
+  QString extractorBase() const { return base() + "extractor/"; }
+  QString runtimeBase() const { return base() + "runtime/"; }
   QStringList requested() const;
 
  private:
   std::unique_ptr<LocalHttpServer> http_;
+  std::unique_ptr<TlsFront> tls_;
 };
 
 }  // namespace rktest

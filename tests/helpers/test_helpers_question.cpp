@@ -1,5 +1,5 @@
 // The offer to update the extractor through the Download panel's GO: when it is asked, how
-// often, and what Yes does.
+// often, and what Yes does; the lookup before it does not hold the window.
 #include <QApplication>
 #include <QDate>
 #include <QFile>
@@ -137,10 +137,21 @@ void TestHelpersQuestion::questionAtGo() {
   for (int i = 0; i < gos; ++i) {
     controller.addressBox()->setText(site_->base() + "watch?v=" + QString::number(i));
     controller.go();
+    if (i == 0 && !autoCheckOff) {
+      // The window is not held while the helpers are looked up: GO has returned, nothing is
+      // asked or listed yet, and a second GO waits its turn.
+      QVERIFY(controller.helperCheck().Busy());
+      QCOMPARE(prompts->questions, QStringList());
+      QCOMPARE(controller.queue().model().count(), 0);
+    }
   }
+  QTRY_VERIFY_WITH_TIMEOUT(!controller.helperCheck().Busy(), 15000);
   QCOMPARE(prompts->questions.filter(QRegularExpression("^The video extractor")), questions);
   QCOMPARE(updated, updates);
   QCOMPARE(controller.queue().model().count(), entries);
+  for (int i = 0; i < entries; ++i)  // in the order of the GOs
+    QCOMPARE(controller.queue().model().entry(i).PageAddress,
+             site_->base() + "watch?v=" + QString::number(i));
 }
 
 RK_TEST_GUI_MAIN(TestHelpersQuestion)

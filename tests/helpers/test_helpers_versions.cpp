@@ -1,4 +1,7 @@
 // Version answers of the helper programs, and which extractors are told about the runtime.
+#include <QFile>
+#include <QSignalSpy>
+
 #include "helpers/HelperLookup.h"
 #include "helpers/HelperVersions.h"
 #include "support/RkTest.h"
@@ -12,6 +15,8 @@ class TestHelpersVersions : public QObject {
   void runtimeVersion();
   void runtimeOption_data();
   void runtimeOption();
+  void failedVersionReadIsReadAgain_data();
+  void failedVersionReadIsReadAgain();
 };
 
 void TestHelpersVersions::extractorVersion_data() {
@@ -89,6 +94,44 @@ void TestHelpersVersions::runtimeOption() {
   runtime.Path = "/opt/rt";
   QCOMPARE(helpers::RuntimeArguments(helpers::ParseExtractorVersion(extractor.toUtf8()), runtime),
            arguments);
+}
+
+void TestHelpersVersions::failedVersionReadIsReadAgain_data() {
+  QTest::addColumn<QByteArray>("firstRun");  // what the program does the first time
+  QTest::newRow("ended with an error") << QByteArray("echo 'ImportError' >&2; exit 1");
+  QTest::newRow("timed out") << QByteArray("exec sleep 30");
+}
+
+// A program that fails once (a busy machine, a slow disk) is asked again at the next use, so
+// the extractor is not taken for one without the runtime option for the rest of the run.
+void TestHelpersVersions::failedVersionReadIsReadAgain() {
+  QFETCH(QByteArray, firstRun);
+  const QString once = rktest::homeDir() + "/" + QTest::currentDataTag() + ".ran";
+  const QString program =
+      rktest::writeScript(QString("extractor-") + QTest::currentDataTag(),
+                          "#!/bin/sh\nif [ ! -e '" + once.toUtf8() + "' ]; then touch '" +
+                              once.toUtf8() + "'; " + firstRun + "; fi\necho 2025.12.01\n");
+  QObject context;
+  QByteArray answer;
+  bool done = false;
+  auto read = [&] {
+    answer = "none";
+    done = false;
+    helpers::ReadVersionOutput(program, &context, 1000, [&](const QByteArray& out) {
+      answer = out;
+      done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+  };
+  read();
+  QCOMPARE(answer, QByteArray());
+  read();
+  QCOMPARE(answer, QByteArray("2025.12.01\n"));
+  // A good answer is kept: the program does not run again.
+  QFile::remove(once);
+  read();
+  QCOMPARE(answer, QByteArray("2025.12.01\n"));
+  QVERIFY(!QFile::exists(once));
 }
 
 RK_TEST_MAIN(TestHelpersVersions)
