@@ -49,8 +49,8 @@ QString DownloadFlow::Go(const QString& addressText) {
 }
 
 QString DownloadFlow::Paste(const QString& boxText, const QString& clipboardText) {
-  const QString text = SingleLineText(clipboardText);
-  return AcceptsPastedAddress(text) ? text : boxText;
+  const QString address = PastedAddress(clipboardText);
+  return address.isEmpty() ? boxText : address;
 }
 
 QString TransferFailedMessage(const QString& caption, const QString& reason) {

@@ -216,14 +216,14 @@ void TestDownloadController::clickOnAddressBoxPastes() {
   Panel p;
   QLineEdit* box = p.controller.addressBox();
   box->setText("typed");
-  QGuiApplication::clipboard()->setText("https://www.youtube.com/watch?v=1");
+  QGuiApplication::clipboard()->setText("not an address");
   QTest::mouseClick(box, Qt::LeftButton);
   QCOMPARE(box->text(), QString("typed"));
-  QGuiApplication::clipboard()->setText("http://www.youtube.com/watch?v=2");
+  QGuiApplication::clipboard()->setText("https://www.youtube.com/watch?v=2");
   QTest::mouseClick(box, Qt::RightButton);
   QCOMPARE(box->text(), QString("typed"));
   QTest::mouseClick(box, Qt::LeftButton);
-  QCOMPARE(box->text(), QString("http://www.youtube.com/watch?v=2"));
+  QCOMPARE(box->text(), QString("https://www.youtube.com/watch?v=2"));
 }
 
 void TestDownloadController::goThroughTheController() {
