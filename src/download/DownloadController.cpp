@@ -55,7 +55,11 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   queue_ = std::make_unique<DownloadQueue>(host_.state(), transfer_,
                                            options.timers ? options.timers : platform::QtTimers(),
                                            std::move(hooks));
+  scheduler_ = std::make_unique<ResolveScheduler>(*queue_, resolver_, *prompts_, outputFolder);
+  // A playlist's listing may take longer than one video's answer.
+  scheduler_->setListingTimeout(4 * options.extractorTimeoutMs);
   flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
+  flow_->setBackground(scheduler_.get(), [this] { return !resolver_.UsesService(); });
   helpers::CheckHooks checkHooks;
   checkHooks.iniPath = [this] { return host_.settings().path(); };
   checkHooks.update = options.updateHelpers;
@@ -65,9 +69,11 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
           host_.window(), helpers::DefaultUpdateSetup(host_.settings().path(), runtimeFound));
     };
   helperCheck_ = std::make_unique<helpers::HelperCheck>(*prompts_, std::move(checkHooks));
-  connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this, [this](bool visible) {
-    if (cancelNotice_) cancelNotice_->setVisible(visible);
-  });
+  scheduler_->setAfterExtractorError([this] { return helperCheck_->AfterExtractorError(); });
+  connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this,
+          &DownloadController::updateCancelNotice);
+  connect(scheduler_.get(), &ResolveScheduler::runningChanged, this,
+          &DownloadController::updateCancelNotice);
 }
 
 DownloadController::~DownloadController() = default;
@@ -143,7 +149,7 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
 
   cancelNotice_ = new CancelNotice(optionsPanel);
   cancelNotice_->setGeometry(0, 83, 274, 18);
-  cancelNotice_->setVisible(queue_->CancelNoticeVisible());
+  updateCancelNotice();
   connect(cancelNotice_->link(), &CancelLink::clicked, this, &DownloadController::Label63Click);
 
   auto* help = new QGroupBox("How to use", optionsPanel);
@@ -168,18 +174,16 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
 void DownloadController::go() {
   const QString text = addressBox_ ? addressBox_->text() : QString();
   // Only a GO that the built-in resolver answers runs the extractor.
-  const bool extractorRuns = !text.isEmpty() &&
-                             text.toLower().contains(platform::config::SiteDomain().toLower()) &&
-                             !resolver_.UsesService();
+  const bool extractorRuns = IsWebAddress(text.trimmed()) && !resolver_.UsesService();
   if (extractorRuns) helperCheck_->BeforeFirstResolution();
-  QString after = flow_->Go(text);
-  if (extractorRuns && resolver_.builtin().LastExtractorError() &&
-      helperCheck_->AfterExtractorError())
-    after = flow_->Go(text);
+  const QString after = flow_->Go(text);
   if (addressBox_ && after != text) addressBox_->setText(after);
 }
 
-void DownloadController::exitCleanup() { queue_->ExitCleanup(); }
+void DownloadController::exitCleanup() {
+  scheduler_->CancelAll();
+  queue_->ExitCleanup();
+}
 
 void DownloadController::Edit1Click() {
   if (!addressBox_) return;
@@ -188,7 +192,20 @@ void DownloadController::Edit1Click() {
   if (text != addressBox_->text()) addressBox_->setText(text);
 }
 
-void DownloadController::Label63Click() { queue_->CancelDownload(); }
+void DownloadController::Label63Click() {
+  if (!queue_->Busy() && scheduler_->Running() > 0)
+    scheduler_->CancelAll();
+  else
+    queue_->CancelDownload();
+  updateCancelNotice();
+}
+
+void DownloadController::updateCancelNotice() {
+  if (!cancelNotice_) return;
+  // While a transfer runs the notice follows the queue's rules alone.
+  const bool resolving = !queue_->Busy() && scheduler_->Running() > 0;
+  cancelNotice_->setVisible(queue_->CancelNoticeVisible() || resolving);
+}
 
 void DownloadController::PopupMenu6Popup() {
   const bool enabled = queue_->MenuEnabled();

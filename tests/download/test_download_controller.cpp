@@ -387,6 +387,9 @@ void TestDownloadController::whichResolverAnswers() {
   p.controller.addressBox()->setText(site.base() + page);
   p.controller.go();
   QCOMPARE(p.controller.addressBox()->text(), QString());
+  // The built-in resolver answers in the background.
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().count() == 0 || p.queue().model().entry(0).resolved(),
+                           kWait);
   QCOMPARE(p.prompts->messages, message.isEmpty() ? QStringList() : QStringList{message});
   QCOMPARE(p.controller.resolver().UsesService(), !(env + ini).isEmpty());
   if (caption.isEmpty()) {
