@@ -47,6 +47,8 @@ ResolveScheduler::ResolveScheduler(DownloadQueue& queue, ResolverChoice& resolve
 }
 
 ResolveScheduler::~ResolveScheduler() {
+  // Whoever listens may be going too.
+  blockSignals(true);
   for (const quint64 id : jobs_.keys()) stop(id);
 }
 
