@@ -58,7 +58,11 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   queue_ = std::make_unique<DownloadQueue>(host_.state(), transfer_,
                                            options.timers ? options.timers : platform::QtTimers(),
                                            std::move(hooks));
+  scheduler_ = std::make_unique<ResolveScheduler>(*queue_, resolver_, *prompts_, outputFolder);
+  // A playlist's listing may take longer than one video's answer.
+  scheduler_->setListingTimeout(4 * options.extractorTimeoutMs);
   flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
+  flow_->setBackground(scheduler_.get(), [this] { return !resolver_.UsesService(); });
   helpers::CheckHooks checkHooks;
   checkHooks.iniPath = [this] { return host_.settings().path(); };
   checkHooks.update = options.updateHelpers;
@@ -68,9 +72,11 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
           host_.window(), helpers::DefaultUpdateSetup(host_.settings().path(), runtimeFound));
     };
   helperCheck_ = std::make_unique<helpers::HelperCheck>(*prompts_, std::move(checkHooks));
-  connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this, [this](bool visible) {
-    if (cancelNotice_) cancelNotice_->setVisible(visible);
-  });
+  scheduler_->setAfterExtractorError([this] { return helperCheck_->AfterExtractorError(); });
+  connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this,
+          &DownloadController::updateCancelNotice);
+  connect(scheduler_.get(), &ResolveScheduler::runningChanged, this,
+          &DownloadController::updateCancelNotice);
 }
 
 DownloadController::~DownloadController() = default;
@@ -146,7 +152,7 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
 
   cancelNotice_ = new CancelNotice(optionsPanel);
   cancelNotice_->setGeometry(0, 83, 274, 18);
-  cancelNotice_->setVisible(queue_->CancelNoticeVisible());
+  updateCancelNotice();
   connect(cancelNotice_->link(), &CancelLink::clicked, this, &DownloadController::Label63Click);
 
   auto* help = new QGroupBox("How to use", optionsPanel);
@@ -171,23 +177,13 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
 void DownloadController::go() {
   const QString text = addressBox_ ? addressBox_->text() : QString();
   // Only a GO that the built-in resolver answers runs the extractor.
-  const bool extractorRuns = !text.isEmpty() &&
-                             text.toLower().contains(platform::config::SiteDomain().toLower()) &&
-                             !resolver_.UsesService();
+  const bool extractorRuns = IsWebAddress(text.trimmed()) && !resolver_.UsesService();
   if (!extractorRuns) {
-    goOn(text, false);
+    showAfterGo(text, flow_->Go(text));
     return;
   }
   // The helpers are looked up without holding the window; the GO goes on once they are known.
-  helperCheck_->BeforeFirstResolution([this, text](bool) { goOn(text, true); });
-}
-
-void DownloadController::goOn(const QString& text, bool extractorRuns) {
-  showAfterGo(text, flow_->Go(text));
-  if (extractorRuns && resolver_.builtin().LastExtractorError())
-    helperCheck_->AfterExtractorError([this, text](bool installed) {
-      if (installed) showAfterGo(text, flow_->Go(text));
-    });
+  helperCheck_->BeforeFirstResolution([this, text](bool) { showAfterGo(text, flow_->Go(text)); });
 }
 
 void DownloadController::showAfterGo(const QString& text, const QString& after) {
@@ -195,7 +191,10 @@ void DownloadController::showAfterGo(const QString& text, const QString& after) 
   if (addressBox_ && after != text && addressBox_->text() == text) addressBox_->setText(after);
 }
 
-void DownloadController::exitCleanup() { queue_->ExitCleanup(); }
+void DownloadController::exitCleanup() {
+  scheduler_->CancelAll();
+  queue_->ExitCleanup();
+}
 
 void DownloadController::Edit1Click() {
   if (!addressBox_) return;
@@ -204,7 +203,20 @@ void DownloadController::Edit1Click() {
   if (text != addressBox_->text()) addressBox_->setText(text);
 }
 
-void DownloadController::Label63Click() { queue_->CancelDownload(); }
+void DownloadController::Label63Click() {
+  if (!queue_->Busy() && scheduler_->Running() > 0)
+    scheduler_->CancelAll();
+  else
+    queue_->CancelDownload();
+  updateCancelNotice();
+}
+
+void DownloadController::updateCancelNotice() {
+  if (!cancelNotice_) return;
+  // While a transfer runs the notice follows the queue's rules alone.
+  const bool resolving = !queue_->Busy() && scheduler_->Running() > 0;
+  cancelNotice_->setVisible(queue_->CancelNoticeVisible() || resolving);
+}
 
 void DownloadController::PopupMenu6Popup() {
   const bool enabled = queue_->MenuEnabled();

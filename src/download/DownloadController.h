@@ -9,6 +9,7 @@
 
 #include "download/CancelNotice.h"
 #include "download/DownloadFlow.h"
+#include "download/ResolveScheduler.h"
 #include "download/list/DownloadQueue.h"
 #include "download/resolve/ResolverChoice.h"
 #include "download/transfer/HttpGetFile.h"
@@ -51,6 +52,7 @@ class DownloadController : public shell::PanelController {
 
   DownloadQueue& queue() { return *queue_; }
   DownloadFlow& flow() { return *flow_; }
+  ResolveScheduler& scheduler() { return *scheduler_; }
   ResolverChoice& resolver() { return resolver_; }
   helpers::HelperCheck& helperCheck() { return *helperCheck_; }
   QLineEdit* addressBox() const { return addressBox_; }
@@ -62,14 +64,17 @@ class DownloadController : public shell::PanelController {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The GO after the helper check: resolve, and after an extractor error maybe once more.
-  void goOn(const QString& text, bool extractorRuns);
   void showAfterGo(const QString& text, const QString& after);
 
+  // The notice stands while a transfer can be cancelled, or a resolution while none runs.
+  void updateCancelNotice();
+
+ private:
   std::shared_ptr<shell::Prompts> prompts_;
   ResolverChoice resolver_;
   HttpGetFile transfer_;
   std::unique_ptr<DownloadQueue> queue_;
+  std::unique_ptr<ResolveScheduler> scheduler_;  // before the queue goes
   std::unique_ptr<DownloadFlow> flow_;
   std::unique_ptr<helpers::HelperCheck> helperCheck_;
   QPointer<QLineEdit> addressBox_;

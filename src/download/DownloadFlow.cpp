@@ -1,7 +1,9 @@
 #include "download/DownloadFlow.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
+#include "download/ResolveScheduler.h"
 #include "platform/Config.h"
 
 namespace download {
@@ -18,8 +20,21 @@ QString DownloadFlow::Go(const QString& addressText) {
   if (addressText.isEmpty()) queue_.RetryFailed();
   queue_.RestartWaiting();
 
-  if (addressText.isEmpty()) return addressText;
-  if (!addressText.toLower().contains(platform::config::SiteDomain().toLower())) return addressText;
+  if (addressText.isEmpty()) {
+    if (scheduler_) scheduler_->Resume();
+    return addressText;
+  }
+  if (scheduler_ && builtin_ && builtin_()) {
+    // The extractor decides which pages it can read; text that is no address gets told so.
+    const QString address = addressText.trimmed();
+    if (!IsWebAddress(address)) {
+      prompts_.ShowMessage(QString::fromLatin1(kNotWebAddress));
+      return addressText;
+    }
+    scheduler_->Add(address);
+    return {};
+  }
+  if (!AcceptedByService(addressText)) return addressText;
 
   ResolverValues values;
   QString message;
@@ -49,8 +64,14 @@ QString DownloadFlow::Go(const QString& addressText) {
 }
 
 QString DownloadFlow::Paste(const QString& boxText, const QString& clipboardText) {
-  const QString text = SingleLineText(clipboardText);
-  return AcceptsPastedAddress(text) ? text : boxText;
+  const QString address = PastedAddress(clipboardText);
+  return address.isEmpty() ? boxText : address;
+}
+
+bool AcceptedByService(const QString& addressText) {
+  if (addressText.toLower().contains(platform::config::SiteDomain().toLower())) return true;
+  const QString host = QUrl(addressText.trimmed()).host().toLower();
+  return host == QLatin1String(kShortLinkHost) || host == "www." + QLatin1String(kShortLinkHost);
 }
 
 QString TransferFailedMessage(const QString& caption, const QString& reason) {

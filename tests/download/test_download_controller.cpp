@@ -216,14 +216,14 @@ void TestDownloadController::clickOnAddressBoxPastes() {
   Panel p;
   QLineEdit* box = p.controller.addressBox();
   box->setText("typed");
-  QGuiApplication::clipboard()->setText("https://www.youtube.com/watch?v=1");
+  QGuiApplication::clipboard()->setText("not an address");
   QTest::mouseClick(box, Qt::LeftButton);
   QCOMPARE(box->text(), QString("typed"));
-  QGuiApplication::clipboard()->setText("http://www.youtube.com/watch?v=2");
+  QGuiApplication::clipboard()->setText("https://www.youtube.com/watch?v=2");
   QTest::mouseClick(box, Qt::RightButton);
   QCOMPARE(box->text(), QString("typed"));
   QTest::mouseClick(box, Qt::LeftButton);
-  QCOMPARE(box->text(), QString("http://www.youtube.com/watch?v=2"));
+  QCOMPARE(box->text(), QString("https://www.youtube.com/watch?v=2"));
 }
 
 void TestDownloadController::goThroughTheController() {
@@ -387,6 +387,9 @@ void TestDownloadController::whichResolverAnswers() {
   p.controller.addressBox()->setText(site.base() + page);
   p.controller.go();
   QCOMPARE(p.controller.addressBox()->text(), QString());
+  // The built-in resolver answers in the background.
+  QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().count() == 0 || p.queue().model().entry(0).resolved(),
+                           kWait);
   QCOMPARE(p.prompts->messages, message.isEmpty() ? QStringList() : QStringList{message});
   QCOMPARE(p.controller.resolver().UsesService(), !(env + ini).isEmpty());
   if (caption.isEmpty()) {

@@ -194,15 +194,19 @@ void TestDownloadText::paste_data() {
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("after");
   const QString old = "typed";
-  QTest::newRow("http with the site's name") << old << "http://www.youtube.com/watch?v=abc"
-                                             << "http://www.youtube.com/watch?v=abc";
-  QTest::newRow("upper case") << old << "HTTP://WWW.YOUTUBE.COM/watch?v=A"
-                              << "HTTP://WWW.YOUTUBE.COM/watch?v=A";
-  QTest::newRow("https is not taken") << old << "https://www.youtube.com/watch?v=abc" << old;
-  QTest::newRow("another site") << old << "http://video.example.org/123" << old;
-  QTest::newRow("no scheme") << old << "www.youtube.com/watch?v=abc" << old;
-  QTest::newRow("first line only") << old << "http://youtube.com/watch?v=1\r\nsecond"
-                                   << "http://youtube.com/watch?v=1";
+  QTest::newRow("https") << old << "https://www.example.org/watch?v=abc"
+                         << "https://www.example.org/watch?v=abc";
+  QTest::newRow("upper-case scheme") << old << "HTTP://WWW.EXAMPLE.ORG/watch?v=A"
+                                     << "HTTP://WWW.EXAMPLE.ORG/watch?v=A";
+  QTest::newRow("http, any site") << old << "http://video.example.org/123"
+                                  << "http://video.example.org/123";
+  QTest::newRow("line break a copy leaves") << old << "  https://youtu.be/abc\n"
+                                            << "https://youtu.be/abc";
+  QTest::newRow("not an address") << old << "some words about a video" << old;
+  QTest::newRow("no scheme") << old << "www.example.org/watch?v=abc" << old;
+  QTest::newRow("another scheme") << old << "ftp://example.org/a.mp4" << old;
+  QTest::newRow("scheme without host") << old << "https://" << old;
+  QTest::newRow("several lines") << old << "https://example.org/1\r\nhttps://example.org/2" << old;
   QTest::newRow("empty clipboard") << old << "" << old;
 }
 

@@ -146,6 +146,14 @@ void TestHelpersQuestion::questionAtGo() {
     }
   }
   QTRY_VERIFY_WITH_TIMEOUT(!controller.helperCheck().Busy(), 15000);
+  // The built-in resolver answers in the background.
+  const auto settled = [&] {
+    const download::DownloadListModel& model = controller.queue().model();
+    for (int row = 0; row < model.count(); ++row)
+      if (!model.entry(row).resolved()) return false;
+    return true;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(settled(), 15000);
   QCOMPARE(prompts->questions.filter(QRegularExpression("^The video extractor")), questions);
   QCOMPARE(updated, updates);
   QCOMPARE(controller.queue().model().count(), entries);

@@ -53,8 +53,11 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
 }
 
 int DownloadListModel::firstWaiting() const {
-  for (int i = 0; i < entries_.size(); ++i)
-    if (entries_.at(i).waiting()) return i;
+  for (int i = 0; i < entries_.size(); ++i) {
+    const DownloadEntry& e = entries_.at(i);
+    if (e.complete() || e.Failed) continue;
+    return e.resolved() ? i : -1;
+  }
   return -1;
 }
 
@@ -73,6 +76,50 @@ void DownloadListModel::append(const QString& caption, const QString& mediaAddre
   e.WorkTag = nextWorkTag();
   entries_.push_back(e);
   endInsertRows();
+}
+
+void DownloadListModel::appendEntry(const DownloadEntry& entry) {
+  insertEntries(int(entries_.size()), {entry});
+}
+
+void DownloadListModel::insertEntries(int row, const QVector<DownloadEntry>& entries) {
+  if (row < 0 || row > entries_.size() || entries.isEmpty()) return;
+  beginInsertRows({}, row, row + int(entries.size()) - 1);
+  for (int i = 0; i < entries.size(); ++i) entries_.insert(row + i, entries.at(i));
+  endInsertRows();
+}
+
+void DownloadListModel::setResolving(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  entries_[row].ResolveState = DownloadEntry::Resolve::Runs;
+  entries_[row].SubItem = QString::fromUtf8(kResolvingText);
+  changed(row);
+}
+
+void DownloadListModel::setUnresolved(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  entries_[row].ResolveState = DownloadEntry::Resolve::Waits;
+  entries_[row].SubItem = entries_[row].PageAddress;
+  changed(row);
+}
+
+void DownloadListModel::setResolved(int row, const QString& caption, const QString& mediaAddress,
+                                    const QString& audioAddress, qint64 audioSizeHint) {
+  if (row < 0 || row >= entries_.size()) return;
+  DownloadEntry& e = entries_[row];
+  e.ResolveState = DownloadEntry::Resolve::Done;
+  e.Caption = caption;
+  e.SubItem = mediaAddress;
+  e.MediaAddress = mediaAddress;
+  e.AudioAddress = audioAddress;
+  e.AudioSizeHint = audioSizeHint;
+  changed(row);
+}
+
+int DownloadListModel::rowOfId(quint64 id) const {
+  for (int i = 0; i < entries_.size(); ++i)
+    if (entries_.at(i).Id == id) return i;
+  return -1;
 }
 
 void DownloadListModel::setMediaAddresses(int row, const QString& mediaAddress,
@@ -117,7 +164,10 @@ bool DownloadListModel::retryFailed() {
     DownloadEntry& e = entries_[row];
     if (!e.Failed) continue;
     e.Failed = false;
-    e.SubItem = e.MediaAddress;
+    // One that failed before its media address was known is resolved again.
+    if (e.ResolveState != DownloadEntry::Resolve::Done)
+      e.ResolveState = DownloadEntry::Resolve::Waits;
+    e.SubItem = e.resolved() ? e.MediaAddress : e.PageAddress;
     changed(row);
     any = true;
   }

@@ -9,6 +9,7 @@ namespace download {
 
 inline constexpr const char* kDownloadComplete = "Download Complete";
 inline constexpr const char* kDownloadFailed = "Download Failed";
+inline constexpr const char* kResolvingText = "Resolving\u2026";
 
 struct DownloadEntry {
   QString Caption;           // file name: VideoTitle + MediaExtension
@@ -32,8 +33,16 @@ struct DownloadEntry {
   bool ProgressBarShown = false;
   qint64 ProgressMax = 0;
   qint64 ProgressPosition = 0;
+  // Before its media address is known the page address is resolved (ResolveScheduler).
+  enum class Resolve { Done, Waits, Runs };
+  Resolve ResolveState = Resolve::Done;
+  bool ResolveWhenNear = false;  // a playlist's entry: resolved when the queue comes near it
+  QString ListedTitle;           // the title the playlist named, raw
+  QString Folder;                // the playlist's subfolder of the output folder ("Title/")
+  quint64 Id = 0;                // stays with the entry while rows come and go
+  bool resolved() const { return ResolveState == Resolve::Done; }
   bool complete() const { return SubItem == QLatin1String(kDownloadComplete); }
-  bool waiting() const { return !complete() && !Failed; }
+  bool waiting() const { return !complete() && !Failed && resolved(); }
 };
 
 class DownloadListModel : public QAbstractTableModel {
@@ -54,7 +63,8 @@ class DownloadListModel : public QAbstractTableModel {
 
   int count() const { return int(entries_.size()); }
   const DownloadEntry& entry(int row) const { return entries_.at(row); }
-  // Index of the first entry that is neither complete nor failed, -1 when none.
+  // Index of the first entry that is neither complete nor failed, -1 when none or when that
+  // entry is not resolved yet (the list keeps the order of the GO presses).
   int firstWaiting() const;
 
   void append(const QString& caption, const QString& mediaAddress, const QString& audioAddress = {},
@@ -62,6 +72,15 @@ class DownloadListModel : public QAbstractTableModel {
   // The transfer state of an entry, for the queue that runs it.
   DownloadEntry& state(int row) { return entries_[row]; }
   void setMediaAddresses(int row, const QString& mediaAddress, const QString& audioAddress);
+  // An entry whose page address is still to be resolved, and its resolution's steps.
+  void appendEntry(const DownloadEntry& entry);
+  void insertEntries(int row, const QVector<DownloadEntry>& entries);
+  void setResolving(int row);
+  // Its resolution stopped: it waits for one, showing its page address.
+  void setUnresolved(int row);
+  void setResolved(int row, const QString& caption, const QString& mediaAddress,
+                   const QString& audioAddress, qint64 audioSizeHint);
+  int rowOfId(quint64 id) const;
   void remove(int row);
   void clear();
   void setComplete(int row);

@@ -47,6 +47,14 @@ class ResolveJob : public QObject {
  public:
   ResolveJob(BuiltinResolver& owner, QString address, std::function<void(const Resolution&)> done)
       : QObject(&owner), owner_(owner), address_(std::move(address)), done_(std::move(done)) {}
+  ~ResolveJob() override {
+    // A cancelled job: the extractor run (a child) ends its process; the request ends here.
+    if (reply_) {
+      reply_->disconnect(this);
+      reply_->abort();
+      reply_->deleteLater();
+    }
+  }
 
   void start() {
     url_ = QUrl(address_.trimmed(), QUrl::StrictMode);
@@ -153,10 +161,13 @@ class ResolveJob : public QObject {
         res.AudioHeaders = r.AudioHeaders;
         res.ChunkSize = r.ChunkSize;
         res.AudioChunkSize = r.AudioChunkSize;
+        res.PlaylistCount = r.PlaylistCount;
+        res.PlaylistTitle = r.PlaylistTitle;
         finish(res);
         return;
       }
       extractorError_ = r.OwnError;
+      extractorReason_ = r.Reason;
       reasons_ << r.Reason;
       scanPage();
     });
@@ -188,6 +199,7 @@ class ResolveJob : public QObject {
       res.Message = proxyFailure_;
     res.Reason = reasons_.join(' ');
     res.ExtractorError = extractorError_;
+    res.ExtractorReason = extractorReason_;
     finish(res);
   }
 
@@ -232,6 +244,7 @@ class ResolveJob : public QObject {
   QUrl pageUrl_;
   QStringList reasons_;
   QString proxyFailure_;  // the page fetch's failure when the proxy caused it
+  QString extractorReason_;
   bool pageTruncated_ = false;
   bool served_ = false;
   bool pageOk_ = false;
@@ -246,11 +259,14 @@ BuiltinResolver::BuiltinResolver(QObject* parent) : QObject(parent) {
 
 BuiltinResolver::~BuiltinResolver() = default;
 
-void BuiltinResolver::resolve(const QString& pageAddress,
-                              std::function<void(const Resolution&)> done) {
+QPointer<QObject> BuiltinResolver::resolve(const QString& pageAddress,
+                                           std::function<void(const Resolution&)> done) {
   auto* job = new ResolveJob(*this, pageAddress, std::move(done));
   job->start();
+  return job;
 }
+
+void BuiltinResolver::cancel(const QPointer<QObject>& handle) { delete handle.data(); }
 
 Resolution BuiltinResolver::ResolveAndWait(const QString& pageAddress) {
   Resolution result;

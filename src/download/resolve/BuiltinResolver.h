@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,6 +33,11 @@ struct Resolution {
   QString Message;              // for the user when nothing was found; empty: the generic one
   QString Reason;               // what went wrong, for logs
   bool ExtractorError = false;  // nothing found after the extractor ended with its own error
+  QString ExtractorReason;      // the extractor's one-line reason when it found nothing
+  // The extractor read the address as a playlist of this many entries (0: one video); the
+  // values then describe its first entry.
+  int PlaylistCount = 0;
+  QString PlaylistTitle;
 };
 
 // Whether the address's path ends in the extension of a media file.
@@ -60,8 +66,12 @@ class BuiltinResolver : public QObject, public AddressResolver {
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
 
   // Starts a resolution; `done` is called once, later, on this object's thread. Several may run
-  // at the same time.
-  void resolve(const QString& pageAddress, std::function<void(const Resolution&)> done);
+  // at the same time. The handle stops it (cancel()); it is null once `done` was called.
+  QPointer<QObject> resolve(const QString& pageAddress,
+                            std::function<void(const Resolution&)> done);
+  // Stops a resolution that has not answered yet, its extractor process included; `done` is
+  // not called.
+  static void cancel(const QPointer<QObject>& handle);
 
   // resolve() and wait, the window painting but taking no input meanwhile.
   bool Resolve(const QString& pageAddress, ResolverValues* values, QString* message) override;

@@ -111,6 +111,8 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   QJsonObject info = doc.object();
   if (info.value("_type").toString() == "playlist") {
     const QJsonArray entries = info.value("entries").toArray();
+    r.PlaylistCount = int(entries.size());
+    r.PlaylistTitle = info.value("title").toString();
     if (entries.isEmpty() || !entries.first().isObject()) {
       r.Reason = "The extractor found no video on the page.";
       return r;

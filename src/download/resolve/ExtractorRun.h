@@ -30,6 +30,10 @@ struct ExtractorResult {
   qint64 AudioChunkSize = 0;
   QString Reason;         // why there is no media address
   bool OwnError = false;  // the extractor ran and ended with an error message of its own
+  // The address is a playlist of this many entries (0: a single video); the rest describes
+  // its first entry.
+  int PlaylistCount = 0;
+  QString PlaylistTitle;
 };
 
 inline constexpr int kDefaultMaxHeight = 1080;

@@ -40,6 +40,12 @@ bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values,
   return builtin_.Resolve(pageAddress, values, message);
 }
 
+QPointer<QObject> ResolverChoice::ResolveInBackground(const QString& pageAddress,
+                                                      std::function<void(const Resolution&)> done) {
+  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  return builtin_.resolve(pageAddress, std::move(done));
+}
+
 void ResolverChoice::ResolveAgain(const QString& pageAddress,
                                   std::function<void(bool, const QString&, const QString&)> done) {
   if (UsesService()) {

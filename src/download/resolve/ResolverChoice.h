@@ -28,6 +28,10 @@ class ResolverChoice : public AddressResolver {
   void ResolveAgain(const QString& pageAddress,
                     std::function<void(bool, const QString&, const QString&)> done);
 
+  // The built-in resolver in the background (GO without a service): the handle stops it.
+  QPointer<QObject> ResolveInBackground(const QString& pageAddress,
+                                        std::function<void(const Resolution&)> done);
+
   ResolverClient& client() { return client_; }
   BuiltinResolver& builtin() { return builtin_; }
   // Whether requests go to a resolver service (decides when not decided yet).

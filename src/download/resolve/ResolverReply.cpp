@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 namespace download {
 
@@ -99,14 +100,18 @@ bool IsUnavailableTitle(const QString& cleanedTitle) {
   return cleanedTitle.contains("Broadcast Yourself");
 }
 
-QString SingleLineText(const QString& clipboardText) {
-  const qsizetype brk = clipboardText.indexOf(QRegularExpression("[\r\n]"));
-  return brk < 0 ? clipboardText : clipboardText.left(brk);
+bool IsWebAddress(const QString& text) {
+  const QString lower = text.toLower();
+  if (!lower.startsWith("http://") && !lower.startsWith("https://")) return false;
+  if (text.contains(QRegularExpression("\\s"))) return false;
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && !url.host().isEmpty();
 }
 
-bool AcceptsPastedAddress(const QString& text) {
-  const QString lower = text.toLower();
-  return lower.left(7) == "http://" && lower.contains("youtube");
+QString PastedAddress(const QString& clipboardText) {
+  // A copied address often ends with a line break; several lines are not one address.
+  const QString text = clipboardText.trimmed();
+  return IsWebAddress(text) ? text : QString();
 }
 
 }  // namespace download

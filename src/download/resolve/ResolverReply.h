@@ -42,10 +42,11 @@ QString FitTitle(const QString& cleanedTitle, const QString& extension);
 // Whether the title is the one the site gives pages without a playable video.
 bool IsUnavailableTitle(const QString& cleanedTitle);
 
-// The clipboard text as a single-line text box receives it: up to the first line break.
-QString SingleLineText(const QString& clipboardText);
+// Whether the text is one web address: http:// or https:// (any case), a host, no blanks.
+bool IsWebAddress(const QString& text);
 
-// Whether a click on the address box takes this (single-line) text.
-bool AcceptsPastedAddress(const QString& text);
+// What a click on the address box takes from the clipboard: its text without surrounding blanks
+// when that is one web address, else empty.
+QString PastedAddress(const QString& clipboardText);
 
 }  // namespace download
