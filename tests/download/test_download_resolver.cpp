@@ -345,14 +345,14 @@ void TestDownloadResolver::extractor_data() {
       << ""
       << ""
       << "no answer within";
-  QTest::newRow("streaming protocol refused")
+  QTest::newRow("stream in segments: the extractor's downloader takes it")
       << "@watch?v=1"
       << QByteArray(
              R"(echo '{"title":"t","protocol":"m3u8_native","url":"https://m.test/a.m3u8"}')")
-      << QByteArray() << ""
+      << QByteArray() << "extractor"
+      << "https://m.test/a.m3u8"
       << ""
-      << ""
-      << "no single media file";
+      << "t";
   QTest::newRow("local file address refused")
       << "@watch?v=1" << QByteArray(R"(echo '{"title":"t","url":"file:///etc/passwd"}')")
       << QByteArray() << ""
@@ -489,13 +489,14 @@ void TestDownloadResolver::twoStreamSelection_data() {
       << "https://m.test/v.mp4"
       << "https://m.test/a.m4a"
       << "";
-  QTest::newRow("a sound stream over a streaming protocol: nothing found")
+  // The extractor's own downloader fetches and joins both.
+  QTest::newRow("a sound stream in segments: one entry for the extractor")
       << QByteArray()
       << QByteArray(R"({"title":"HQ","requested_formats":[)"
                     R"({"url":"https://m.test/v.mp4","vcodec":"avc1","acodec":"none"},)"
                     R"({"url":"https://m.test/a.m3u8","vcodec":"none","acodec":"mp4a",)"
                     R"("protocol":"m3u8_native"}]})")
-      << hq1080 << ""
+      << hq1080 << "https://m.test/v.mp4"
       << ""
       << "";
 }
@@ -530,6 +531,10 @@ void TestDownloadResolver::twoStreamSelection() {
   QCOMPARE(values.MP4, mp4);
   QCOMPARE(values.Audio, audio);
   QCOMPARE(values.FLV, flv);
+  // A stream in segments goes to the extractor's downloader with the JSON in hand.
+  const download::ExtractorJob job = choice.builtin().JobFor(mp4.isEmpty() ? flv : mp4);
+  QCOMPARE(job.Segmented, json.contains("m3u8_native"));
+  QCOMPARE(job.Info.isEmpty(), !job.Segmented);
   if (!audio.isEmpty()) {
     QCOMPARE(values.AudioSize, qint64(1234));
     const auto referer = [&](const QString& address) {

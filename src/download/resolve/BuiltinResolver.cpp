@@ -45,7 +45,12 @@ QString TitleFromAddress(const QUrl& url) {
 class ResolveJob : public QObject {
  public:
   ResolveJob(BuiltinResolver& owner, QString address, std::function<void(const Resolution&)> done)
-      : QObject(&owner), owner_(owner), address_(std::move(address)), done_(std::move(done)) {}
+      : QObject(&owner),
+        owner_(owner),
+        address_(std::move(address)),
+        done_(std::move(done)),
+        soundOnly_(owner.soundOnly_),
+        languages_(owner.subtitleLanguages_) {}
 
   void start() {
     url_ = QUrl(address_.trimmed(), QUrl::StrictMode);
@@ -134,7 +139,10 @@ class ResolveJob : public QObject {
     auto* run =
         new ExtractorRun(command.Program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
     run->setLeadingArguments(command.LeadingArguments);
-    if (owner_.twoStreams_) run->setFormat(TwoStreamFormat(owner_.maxHeight_));
+    if (soundOnly_)
+      run->setFormat(QString::fromLatin1(kSoundOnlyFormat));
+    else if (owner_.twoStreams_)
+      run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
       if (r.Ok) {
@@ -147,6 +155,8 @@ class ResolveJob : public QObject {
         res.Values.AudioSize = r.AudioSize;
         res.Headers = r.Headers;
         res.AudioHeaders = r.AudioHeaders;
+        res.Job.Info = r.Info;
+        res.Job.Segmented = r.Segmented;
         finish(res);
         return;
       }
@@ -199,9 +209,14 @@ class ResolveJob : public QObject {
     ended_ = true;
     owner_.lastExtractorError_ = res.ExtractorError;
     if (res.Found) {
+      res.Values.SoundOnly = soundOnly_;
+      res.Job.SoundOnly = soundOnly_;
+      res.Job.SubtitleLanguages = languages_;
       res.Values.ReplyText = FormatResolverReply(res.Values);
-      owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers);
+      const QString media = res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4;
+      owner_.remember(media, res.Headers);
       owner_.remember(res.Values.Audio, res.AudioHeaders);
+      owner_.rememberJob(ResolvedFromValues(res.Values).MediaAddress, res.Job);
     }
     if (reply_) {
       reply_->disconnect(this);
@@ -217,6 +232,8 @@ class ResolveJob : public QObject {
   BuiltinResolver& owner_;
   QString address_;
   std::function<void(const Resolution&)> done_;
+  bool soundOnly_;         // as asked when GO was pressed
+  QStringList languages_;  // the subtitles wanted
   QUrl url_;
   QPointer<QNetworkReply> reply_;
   QByteArray page_;
@@ -272,6 +289,20 @@ void BuiltinResolver::remember(const QString& mediaAddress, const RequestHeaders
   headers_.insert(mediaAddress, headers);
   headerOrder_.append(mediaAddress);
   while (headerOrder_.size() > kRememberedHeaders) headers_.remove(headerOrder_.takeFirst());
+}
+
+void BuiltinResolver::rememberJob(const QString& mediaAddress, const ExtractorJob& job) {
+  if (mediaAddress.isEmpty()) return;
+  jobs_.remove(mediaAddress);
+  jobOrder_.removeAll(mediaAddress);
+  if (job.empty()) return;
+  jobs_.insert(mediaAddress, job);
+  jobOrder_.append(mediaAddress);
+  while (jobOrder_.size() > kRememberedHeaders) jobs_.remove(jobOrder_.takeFirst());
+}
+
+ExtractorJob BuiltinResolver::JobFor(const QString& mediaAddress) const {
+  return jobs_.value(mediaAddress);
 }
 
 RequestHeaders BuiltinResolver::HeadersFor(const QString& mediaAddress) const {

@@ -14,6 +14,7 @@
 
 #include "download/resolve/AddressResolver.h"
 #include "download/resolve/ExtractorRun.h"
+#include "download/transfer/ExtractorJob.h"
 
 namespace download {
 
@@ -30,6 +31,7 @@ struct Resolution {
   QString Message;              // for the user when nothing was found; empty: the generic one
   QString Reason;               // what went wrong, for logs
   bool ExtractorError = false;  // nothing found after the extractor ended with its own error
+  ExtractorJob Job;             // what the entry asks beyond a plain transfer
 };
 
 // Whether the address's path ends in the extension of a media file.
@@ -54,6 +56,9 @@ class BuiltinResolver : public QObject, public AddressResolver {
     twoStreams_ = on;
     maxHeight_ = maxHeight;
   }
+  // The sound alone (M4A), and the subtitle languages wanted, for the next resolutions.
+  void setSoundOnly(bool on) { soundOnly_ = on; }
+  void setSubtitleLanguages(QStringList languages) { subtitleLanguages_ = std::move(languages); }
   // Bytes of a page that are read; the rest is not fetched.
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
 
@@ -67,6 +72,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
 
   // The request headers that the extractor named for a media address of a recent resolution.
   RequestHeaders HeadersFor(const QString& mediaAddress) const;
+  // What an entry of a recent resolution's media address asks beyond a plain transfer.
+  ExtractorJob JobFor(const QString& mediaAddress) const;
 
   // Whether the last resolution found nothing after the extractor ended with its own error
   // (an out-of-date extractor is the likely cause).
@@ -75,6 +82,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
  private:
   friend class ResolveJob;
   void remember(const QString& mediaAddress, const RequestHeaders& headers);
+  void rememberJob(const QString& mediaAddress, const ExtractorJob& job);
 
   QNetworkAccessManager network_;
   int readTimeoutMs_ = 30000;
@@ -82,7 +90,11 @@ class BuiltinResolver : public QObject, public AddressResolver {
   qint64 pageLimit_ = kDefaultPageLimit;
   bool twoStreams_ = false;
   int maxHeight_ = kDefaultMaxHeight;
+  bool soundOnly_ = false;
+  QStringList subtitleLanguages_;
   QHash<QString, RequestHeaders> headers_;
+  QHash<QString, ExtractorJob> jobs_;
+  QStringList jobOrder_;
   QStringList headerOrder_;  // oldest first, so the table stays small
   bool lastExtractorError_ = false;
 };
