@@ -10,6 +10,8 @@
 
 #include "download/DownloadFlow.h"
 #include "download/resolve/ResolverChoice.h"
+#include "download/transfer/ExtractorDownload.h"
+#include "download/transfer/ExtractorJob.h"
 #include "helpers/HelperLookup.h"
 #include "platform/Processes.h"
 #include "platform/ProfileFile.h"
@@ -102,6 +104,10 @@ int processesNaming(const QString& text) {
 class TestDownloadExtractor : public QObject {
   Q_OBJECT
  private slots:
+  void progressLine_data();
+  void progressLine();
+  void subtitleChoice_data();
+  void subtitleChoice();
   void initTestCase();
   void init();
   void segmentedStream();
@@ -109,6 +115,9 @@ class TestDownloadExtractor : public QObject {
   void missingSegmentFails();
   void plainFormats_data();
   void plainFormats();
+  void soundOnly_data();
+  void soundOnly();
+  void subtitles();
 
  private:
   QString page(const QString& name) const { return server_->base() + name; }
@@ -118,6 +127,70 @@ class TestDownloadExtractor : public QObject {
   QMap<QByteArray, HttpResponse> answers_;
   std::unique_ptr<LocalHttpServer> server_;
 };
+
+void TestDownloadExtractor::progressLine_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<qint64>("received");
+  QTest::addColumn<qint64>("total");
+  QTest::addColumn<bool>("finished");
+  QTest::newRow("size known") << QByteArray("rk-progress 1000 4000 NA downloading") << true
+                              << qint64(1000) << qint64(4000) << false;
+  QTest::newRow("an estimate only") << QByteArray("rk-progress 35804 NA 106032.0 downloading")
+                                    << true << qint64(35804) << qint64(106032) << false;
+  QTest::newRow("size unknown") << QByteArray("rk-progress 512 NA NA downloading") << true
+                                << qint64(512) << qint64(0) << false;
+  QTest::newRow("finished") << QByteArray("rk-progress 104528 104528 NA finished\r") << true
+                            << qint64(104528) << qint64(104528) << true;
+  QTest::newRow("another line") << QByteArray("[hlsnative] Total fragments: 3") << false
+                                << qint64(0) << qint64(0) << false;
+}
+
+// The extractor's progress lines, as the progress template writes them.
+void TestDownloadExtractor::progressLine() {
+  QFETCH(QByteArray, line);
+  QFETCH(bool, ok);
+  QFETCH(qint64, received);
+  QFETCH(qint64, total);
+  QFETCH(bool, finished);
+  const download::ExtractorProgress p = download::ParseExtractorProgress(line);
+  QCOMPARE(p.ok, ok);
+  QCOMPARE(p.received, received);
+  QCOMPARE(p.total, total);
+  QCOMPARE(p.finished, finished);
+}
+
+void TestDownloadExtractor::subtitleChoice_data() {
+  QTest::addColumn<QString>("wanted");
+  QTest::addColumn<QByteArray>("info");
+  QTest::addColumn<QStringList>("chosen");  // "lang address"
+  const QByteArray both =
+      R"({"subtitles":{"de":[{"ext":"vtt","url":"https://s.test/de.vtt"}]},)"
+      R"("automatic_captions":{"en":[{"ext":"vtt","url":"https://s.test/a-en.vtt"}],)"
+      R"("de":[{"ext":"vtt","url":"https://s.test/a-de.vtt"}]}})";
+  QTest::newRow("own first, automatic where none of its own, in the order wanted")
+      << "EN, de fr" << both
+      << QStringList{"en https://s.test/a-en.vtt", "de https://s.test/de.vtt"};
+  QTest::newRow("nothing wanted") << "" << both << QStringList();
+  QTest::newRow("text formats first, addresses that are not web addresses left out")
+      << "en"
+      << QByteArray(R"({"subtitles":{"en":[{"ext":"json3","url":"https://s.test/e.json3"},)"
+                    R"({"ext":"vtt","url":"file:///etc/passwd"},)"
+                    R"({"ext":"srt","url":"https://s.test/e.srt"}]}})")
+      << QStringList{"en https://s.test/e.srt"};
+}
+
+// Which subtitle each wanted language gets.
+void TestDownloadExtractor::subtitleChoice() {
+  QFETCH(QString, wanted);
+  QFETCH(QByteArray, info);
+  QFETCH(QStringList, chosen);
+  QStringList got;
+  for (const download::SubtitleSource& s :
+       download::ChooseSubtitles(info, download::SubtitleLanguageList(wanted)))
+    got << s.Language + " " + s.Address;
+  QCOMPARE(got, chosen);
+}
 
 void TestDownloadExtractor::initTestCase() {
   if (platform::LocateTool(platform::kCoreTool).isEmpty()) QSKIP("ffmpeg missing");
@@ -157,6 +230,11 @@ void TestDownloadExtractor::initTestCase() {
   QVERIFY(!rktest::makeClip(media_, "clip.mp4", 2, "160x120", true).isEmpty());
   QVERIFY(!rktest::makeClip(media_, "picture.mp4", 2, "160x120", false).isEmpty());
   QVERIFY(!rktest::makeClip(media_, "sound.m4a", 2, "", true).isEmpty());
+  run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1",
+                 media_ + "thumb.jpg"});
+  run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300", "-t", "2", "-c:a",
+                 "libopus", media_ + "opus.webm"});
+  QVERIFY(QFile::exists(media_ + "thumb.jpg") && QFile::exists(media_ + "opus.webm"));
 }
 
 void TestDownloadExtractor::init() {
@@ -166,10 +244,11 @@ void TestDownloadExtractor::init() {
   QDir().mkpath(out_);
   QFile::remove(rktest::homeDir() + "/reelkeep.ini");
   answers_.clear();
-  for (const char* name :
-       {"stream.m3u8", "seg0.ts", "seg1.ts", "seg2.ts", "clip.mp4", "picture.mp4", "sound.m4a"})
+  for (const char* name : {"stream.m3u8", "seg0.ts", "seg1.ts", "seg2.ts", "clip.mp4",
+                           "picture.mp4", "sound.m4a", "thumb.jpg", "opus.webm"})
     answers_["/" + QByteArray(name)] = HttpResponse{200, rktest::readFile(media_ + name)};
   answers_["/stream.m3u8"].contentType = "application/vnd.apple.mpegurl";
+  answers_["/opus.webm"].contentType = "video/webm";
   answers_["/hls.html"] = HttpResponse{200,
                                        "<html><head><title>Stream page</title></head>"
                                        "<body><video src=\"stream.m3u8\"></video></body></html>"};
@@ -312,6 +391,89 @@ void TestDownloadExtractor::plainFormats() {
   if (!sameAs.isEmpty())
     QCOMPARE(rktest::readFile(out_ + caption), rktest::readFile(media_ + sameAs));
   QCOMPARE(everything(out_), QStringList{caption});
+}
+
+// The sound's packets, to tell a stream copy from an encoding.
+QByteArray soundPackets(const QString& file) {
+  return run("ffmpeg",
+             {"-v", "error", "-i", file, "-map", "0:a:0", "-c", "copy", "-f", "framemd5", "-"});
+}
+
+void TestDownloadExtractor::soundOnly_data() {
+  QTest::addColumn<QString>("media");
+  QTest::addColumn<bool>("copied");
+  QTest::newRow("AAC in a file with picture: copied out") << "clip.mp4" << true;
+  QTest::newRow("Opus: converted to AAC") << "opus.webm" << false;
+}
+
+// Sound only: the best sound as "<title>.m4a", one AAC stream, the title and uploader as tags,
+// the thumbnail as cover art (a page describing its video in JSON-LD names all three).
+void TestDownloadExtractor::soundOnly() {
+  QFETCH(QString, media);
+  QFETCH(bool, copied);
+  const QByteArray ld = R"({"@context":"https://schema.org","@type":"VideoObject",)"
+                        R"("name":"Night: Song!","contentUrl":"%B%)" +
+                        media.toUtf8() +
+                        R"(","thumbnailUrl":"%B%thumb.jpg",)"
+                        R"("author":{"@type":"Person","name":"Some Uploader"},)"
+                        R"("uploadDate":"2020-01-01","description":"d"})";
+  HttpResponse html{200, "<html><head><title>Page</title><script type=\"application/ld+json\">" +
+                             QByteArray(ld).replace("%B%", server_->base().toUtf8()) +
+                             "</script></head><body></body></html>"};
+  html.contentType = "text/html";
+  answers_["/song"] = html;
+  Rig rig(out_);
+  QVERIFY(platform::WriteProfileString(rig.ini, "Download", "SoundOnly", "1"));
+  QCOMPARE(rig.flow.Go(page("song")), QString());
+  QCOMPARE(rig.queue.model().count(), 1);
+  QCOMPARE(rig.entry(0).Caption, QString("Night Song.m4a"));
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  QVERIFY2(rig.entry(0).complete(), qPrintable(rig.prompts.messages.join('\n')));
+
+  const QString file = out_ + "Night Song.m4a";
+  const QJsonObject probed = probe(file);
+  QCOMPARE(streamsOf(probed), (QStringList{"audio:aac", "video:mjpeg"}));
+  QCOMPARE(probed["streams"][1]["disposition"]["attached_pic"].toInt(), 1);
+  QCOMPARE(probed["format"]["tags"]["title"].toString(), QString("Night: Song!"));
+  QCOMPARE(probed["format"]["tags"]["artist"].toString(), QString("Some Uploader"));
+  QCOMPARE(requestsFor("/thumb.jpg"), 1);
+  if (copied) QCOMPARE(soundPackets(file), soundPackets(media_ + media));
+  QCOMPARE(everything(out_), QStringList{"Night Song.m4a"});
+}
+
+// Subtitles "en, de, fr" for a page with English and German <track>s: the first as
+// "<name>.srt", the second as "<name>.de.srt", SubRip with the cue texts; French is missing,
+// which is no error.
+void TestDownloadExtractor::subtitles() {
+  answers_["/en.vtt"] =
+      HttpResponse{200,
+                   "WEBVTT\n\n00:00:00.000 --> 00:00:01.500\nHello from English\n\n"
+                   "00:00:01.500 --> 00:00:02.000\nSecond <b>cue</b>\n"};
+  answers_["/de.vtt"] =
+      HttpResponse{200, "WEBVTT\n\n00:00:00.000 --> 00:00:02.000\nHallo auf Deutsch\n"};
+  answers_["/subs.html"] = HttpResponse{
+      200,
+      "<html><head><title>Sub page</title></head><body><video src=\"clip.mp4\">"
+      "<track kind=\"subtitles\" srclang=\"en\" src=\"en.vtt\">"
+      "<track kind=\"subtitles\" srclang=\"de\" src=\"de.vtt\"></video></body></html>"};
+  answers_["/subs.html"].contentType = "text/html";
+  Rig rig(out_);
+  QVERIFY(platform::WriteProfileString(rig.ini, "Download", "SubtitleLanguages", "en, de, fr"));
+  QCOMPARE(rig.flow.Go(page("subs.html")), QString());
+  QCOMPARE(rig.queue.model().count(), 1);
+  const QString caption = rig.entry(0).Caption;
+  QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
+  QVERIFY2(rig.entry(0).complete(), qPrintable(rig.prompts.messages.join('\n')));
+  QVERIFY(rig.prompts.messages.isEmpty());
+  const QString name = caption.chopped(4);
+  QCOMPARE(everything(out_), (QStringList{name + ".de.srt", caption, name + ".srt"}));
+  QCOMPARE(QString::fromUtf8(rktest::readFile(out_ + name + ".srt")),
+           QString("1\n00:00:00,000 --> 00:00:01,500\nHello from English\n\n"
+                   "2\n00:00:01,500 --> 00:00:02,000\nSecond <b>cue</b>\n\n"));
+  QCOMPARE(QString::fromUtf8(rktest::readFile(out_ + name + ".de.srt")),
+           QString("1\n00:00:00,000 --> 00:00:02,000\nHallo auf Deutsch\n\n"));
+  QCOMPARE(requestsFor("/en.vtt"), 1);
+  QCOMPARE(requestsFor("/de.vtt"), 1);
 }
 
 RK_TEST_MAIN(TestDownloadExtractor)

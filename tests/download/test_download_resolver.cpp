@@ -345,14 +345,15 @@ void TestDownloadResolver::extractor_data() {
       << ""
       << ""
       << "no answer within";
-  QTest::newRow("stream in segments: the extractor's downloader takes it")
+  // A resolver service's reply must name a file; the Download panel's own resolver takes it.
+  QTest::newRow("stream in segments: no file to name")
       << "@watch?v=1"
       << QByteArray(
              R"(echo '{"title":"t","protocol":"m3u8_native","url":"https://m.test/a.m3u8"}')")
-      << QByteArray() << "extractor"
-      << "https://m.test/a.m3u8"
+      << QByteArray() << ""
       << ""
-      << "t";
+      << ""
+      << "only a stream in segments";
   QTest::newRow("local file address refused")
       << "@watch?v=1" << QByteArray(R"(echo '{"title":"t","url":"file:///etc/passwd"}')")
       << QByteArray() << ""
@@ -488,6 +489,13 @@ void TestDownloadResolver::twoStreamSelection_data() {
       << QByteArray("[Download]\nMaxHeight=tall\n") << twoStreams << hq1080
       << "https://m.test/v.mp4"
       << "https://m.test/a.m4a"
+      << "";
+  QTest::newRow("a stream in segments: for the extractor's downloader")
+      << QByteArray()
+      << QByteArray(R"({"title":"S","ext":"mp4","protocol":"m3u8_native",)"
+                    R"("url":"https://m.test/s.m3u8"})")
+      << hq1080 << "https://m.test/s.m3u8"
+      << ""
       << "";
   // The extractor's own downloader fetches and joins both.
   QTest::newRow("a sound stream in segments: one entry for the extractor")

@@ -145,6 +145,11 @@ class ResolveJob : public QObject {
       run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
+      if (r.Ok && r.Segmented && !owner_.segmented_) {
+        reasons_ << "The extractor found only a stream in segments.";
+        scanPage();
+        return;
+      }
       if (r.Ok) {
         Resolution res;
         res.Found = true;

@@ -56,6 +56,10 @@ class BuiltinResolver : public QObject, public AddressResolver {
     twoStreams_ = on;
     maxHeight_ = maxHeight;
   }
+  // Whether a stream in segments answers (the Download panel's extractor downloader fetches
+  // it). Off: such a stream counts as no media address, as for a service whose reply must name a
+  // file.
+  void setSegmentedStreams(bool on) { segmented_ = on; }
   // The sound alone (M4A), and the subtitle languages wanted, for the next resolutions.
   void setSoundOnly(bool on) { soundOnly_ = on; }
   void setSubtitleLanguages(QStringList languages) { subtitleLanguages_ = std::move(languages); }
@@ -90,6 +94,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
   qint64 pageLimit_ = kDefaultPageLimit;
   bool twoStreams_ = false;
   int maxHeight_ = kDefaultMaxHeight;
+  bool segmented_ = false;
   bool soundOnly_ = false;
   QStringList subtitleLanguages_;
   QHash<QString, RequestHeaders> headers_;

@@ -36,6 +36,7 @@ QStringList ConfiguredSubtitleLanguages(const QString& iniPath) {
 void ResolverChoice::configureBuiltin() {
   const QString ini = iniPath_ ? iniPath_() : QString();
   builtin_.setTwoStreams(true, ConfiguredMaxHeight(ini));
+  builtin_.setSegmentedStreams(true);
   builtin_.setSoundOnly(ConfiguredSoundOnly(ini));
   builtin_.setSubtitleLanguages(ConfiguredSubtitleLanguages(ini));
 }
