@@ -1,6 +1,7 @@
 #include "download/DownloadController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -48,6 +49,7 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
   QueueHooks hooks;
   hooks.outputFolder = outputFolder;
   hooks.switchToDownload = [this] { host_.switchToDownload(); };
+  hooks.extractorJob = [this](const QString& media) { return resolver_.builtin().JobFor(media); };
   hooks.transferFailed = [this](const QString& caption, const QString& reason) {
     prompts_->ShowMessage(TransferFailedMessage(caption, reason));
   };
@@ -136,6 +138,27 @@ void DownloadController::populate(QWidget* workArea, QWidget* optionsPanel) {
   });
 
   // The Download options panel; the window puts the output-folder button at its right.
+  // Above the address's caption: sound only, and the subtitle languages.
+  soundOnlyBox_ = new QCheckBox("Sound only", optionsPanel);
+  soundOnlyBox_->setObjectName("SoundOnly");
+  soundOnlyBox_->setGeometry(0, 2, 96, 20);
+  soundOnlyBox_->setChecked(host_.settings().ReadString("Download", "SoundOnly", "0") == "1");
+  connect(soundOnlyBox_, &QCheckBox::toggled, this, [this](bool on) {
+    host_.settings().WriteString("Download", "SoundOnly", on ? "1" : "0");
+  });
+  auto* subtitlesLabel = new QLabel("Subtitles", optionsPanel);
+  shell::FitOneLine(subtitlesLabel, subtitlesLabel->text(), 58);
+  subtitlesLabel->setGeometry(100, 2, 60, 20);
+  subtitlesBox_ = new QLineEdit(optionsPanel);
+  subtitlesBox_->setObjectName("SubtitleLanguages");
+  subtitlesBox_->setGeometry(162, 2, 105, 20);
+  subtitlesBox_->setPlaceholderText("en, de");
+  subtitlesBox_->setToolTip("Language codes of the subtitles to fetch; empty: none");
+  subtitlesBox_->setText(host_.settings().ReadString("Download", "SubtitleLanguages", {}));
+  subtitlesLabel->setBuddy(subtitlesBox_);
+  connect(subtitlesBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    host_.settings().WriteString("Download", "SubtitleLanguages", text.trimmed());
+  });
   auto* urlLabel =
       new QLabel("Video URL (Copy URL from your browser, click to paste)", optionsPanel);
   // One line left of the help frame (x 275).

@@ -1,6 +1,7 @@
 #pragma once
 // The Download panel: address box, download list, cancel notice, and GO in this panel.
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -56,6 +57,8 @@ class DownloadController : public shell::PanelController {
   ResolverChoice& resolver() { return resolver_; }
   helpers::HelperCheck& helperCheck() { return *helperCheck_; }
   QLineEdit* addressBox() const { return addressBox_; }
+  QCheckBox* soundOnlyBox() const { return soundOnlyBox_; }
+  QLineEdit* subtitlesBox() const { return subtitlesBox_; }
   QTreeView* list() const { return list_; }
   QMenu* popupMenu() const { return popupMenu_; }
   QWidget* cancelNotice() const;
@@ -78,6 +81,8 @@ class DownloadController : public shell::PanelController {
   std::unique_ptr<DownloadFlow> flow_;
   std::unique_ptr<helpers::HelperCheck> helperCheck_;
   QPointer<QLineEdit> addressBox_;
+  QPointer<QCheckBox> soundOnlyBox_;
+  QPointer<QLineEdit> subtitlesBox_;
   QPointer<QTreeView> list_;
   QPointer<QMenu> popupMenu_;
   int menuRow_ = -1;  // the entry the menu was opened on

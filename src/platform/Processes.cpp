@@ -1,6 +1,9 @@
 #include "platform/Processes.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
+#include <csignal>
 
 namespace platform {
 
@@ -11,8 +14,27 @@ ProcessTracker& ProcessTracker::instance() {
 
 QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringList& args,
                                          const QString& workDir, bool captureOutput) {
+  return launch(program, args, workDir, captureOutput, false);
+}
+
+QPointer<QProcess> ProcessTracker::startGroup(const QString& program, const QStringList& args) {
+  return launch(program, args, {}, true, true);
+}
+
+void ProcessTracker::KillGroup(QProcess* process) {
+  if (!process || process->state() == QProcess::NotRunning) return;
+  const qint64 pid = process->processId();
+  // The group's id is its leader's pid; a leader that never became one is ended alone.
+  if (pid > 0 && ::getpgid(pid_t(pid)) == pid_t(pid)) ::kill(-pid_t(pid), SIGKILL);
+  process->kill();
+}
+
+QPointer<QProcess> ProcessTracker::launch(const QString& program, const QStringList& args,
+                                          const QString& workDir, bool captureOutput,
+                                          bool ownGroup) {
   if (program.isEmpty()) return nullptr;
   auto* p = new QProcess(this);
+  if (ownGroup) p->setChildProcessModifier([] { ::setpgid(0, 0); });
   p->setProgram(program);
   p->setArguments(args);
   if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);

@@ -18,6 +18,12 @@ class ProcessTracker : public QObject {
   // itself some time after it finished: hold it in a QPointer.
   QPointer<QProcess> start(const QString& program, const QStringList& args,
                            const QString& workDir = {}, bool captureOutput = false);
+  // Like start(), output captured, the process leading a process group of its own, so that
+  // KillGroup() also ends the children it starts.
+  QPointer<QProcess> startGroup(const QString& program, const QStringList& args);
+
+  // Ends `process` and every process of its group (a process from startGroup()).
+  static void KillGroup(QProcess* process);
 
   // Ends every running process started here whose executable is `path`. Returns true when at
   // least one was ended.
@@ -27,6 +33,8 @@ class ProcessTracker : public QObject {
   int runningCount() const;
 
  private:
+  QPointer<QProcess> launch(const QString& program, const QStringList& args, const QString& workDir,
+                            bool captureOutput, bool ownGroup);
   QList<QPointer<QProcess>> running_;
 };
 

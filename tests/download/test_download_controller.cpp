@@ -1,5 +1,6 @@
 // The Download panel's widgets and its controller, with a fake main window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -73,6 +74,7 @@ class TestDownloadController : public QObject {
   void contextMenuAndCancelLink();
   void whichResolverAnswers_data();
   void whichResolverAnswers();
+  void soundOnlyAndSubtitlesKept();
 
  private:
   std::unique_ptr<rktest::LocalHttpServer> media_;
@@ -400,6 +402,41 @@ void TestDownloadController::whichResolverAnswers() {
   QCOMPARE(p.queue().model().entry(0).Caption, caption);
   QTRY_VERIFY_WITH_TIMEOUT(p.queue().model().entry(0).complete(), kWait);
   QCOMPARE(QFileInfo(p.host.ws.OutputFolder + caption).size(), 5000);
+}
+
+// The two options sit above the address's caption, cover nothing, and are kept in
+// reelkeep.ini, where the next GO's resolution reads them.
+void TestDownloadController::soundOnlyAndSubtitlesKept() {
+  const QString ini = rktest::homeDir() + "/reelkeep.ini";
+  {
+    Panel p;
+    auto* sound = p.optionsPanel.findChild<QCheckBox*>("SoundOnly");
+    auto* subtitles = p.optionsPanel.findChild<QLineEdit*>("SubtitleLanguages");
+    QVERIFY(sound && subtitles);
+    QCOMPARE(sound->text(), QString("Sound only"));
+    QVERIFY(!sound->isChecked());
+    QCOMPARE(subtitles->text(), QString());
+    p.optionsPanel.show();
+    const QList<QWidget*> shown =
+        p.optionsPanel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : shown)
+      for (QWidget* b : shown)
+        if (a != b && a->isVisible() && b->isVisible())
+          QVERIFY2(!a->geometry().intersects(b->geometry()),
+                   qPrintable(a->objectName() + " " + b->objectName()));
+    sound->click();
+    subtitles->setText("en, de");
+    QCOMPARE(platform::ReadProfileString(ini, "Download", "SoundOnly", {}), QString("1"));
+    QCOMPARE(platform::ReadProfileString(ini, "Download", "SubtitleLanguages", {}),
+             QString("en, de"));
+    QVERIFY(download::ConfiguredSoundOnly(ini));
+    QCOMPARE(download::ConfiguredSubtitleLanguages(ini), (QStringList{"en", "de"}));
+  }
+  Panel again;
+  QVERIFY(again.controller.soundOnlyBox()->isChecked());
+  QCOMPARE(again.controller.subtitlesBox()->text(), QString("en, de"));
+  again.controller.soundOnlyBox()->click();
+  QVERIFY(!download::ConfiguredSoundOnly(ini));
 }
 
 RK_TEST_GUI_MAIN(TestDownloadController)

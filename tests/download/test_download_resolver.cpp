@@ -355,14 +355,15 @@ void TestDownloadResolver::extractor_data() {
       << ""
       << ""
       << "no answer within";
-  QTest::newRow("streaming protocol refused")
+  // A resolver service's reply must name a file; the Download panel's own resolver takes it.
+  QTest::newRow("stream in segments: no file to name")
       << "@watch?v=1"
       << QByteArray(
              R"(echo '{"title":"t","protocol":"m3u8_native","url":"https://m.test/a.m3u8"}')")
       << QByteArray() << ""
       << ""
       << ""
-      << "no single media file";
+      << "only a stream in segments";
   QTest::newRow("local file address refused")
       << "@watch?v=1" << QByteArray(R"(echo '{"title":"t","url":"file:///etc/passwd"}')")
       << QByteArray() << ""
@@ -499,13 +500,21 @@ void TestDownloadResolver::twoStreamSelection_data() {
       << "https://m.test/v.mp4"
       << "https://m.test/a.m4a"
       << "";
-  QTest::newRow("a sound stream over a streaming protocol: nothing found")
+  QTest::newRow("a stream in segments: for the extractor's downloader")
+      << QByteArray()
+      << QByteArray(R"({"title":"S","ext":"mp4","protocol":"m3u8_native",)"
+                    R"("url":"https://m.test/s.m3u8"})")
+      << hq1080 << "https://m.test/s.m3u8"
+      << ""
+      << "";
+  // The extractor's own downloader fetches and joins both.
+  QTest::newRow("a sound stream in segments: one entry for the extractor")
       << QByteArray()
       << QByteArray(R"({"title":"HQ","requested_formats":[)"
                     R"({"url":"https://m.test/v.mp4","vcodec":"avc1","acodec":"none"},)"
                     R"({"url":"https://m.test/a.m3u8","vcodec":"none","acodec":"mp4a",)"
                     R"("protocol":"m3u8_native"}]})")
-      << hq1080 << ""
+      << hq1080 << "https://m.test/v.mp4"
       << ""
       << "";
 }
@@ -540,6 +549,10 @@ void TestDownloadResolver::twoStreamSelection() {
   QCOMPARE(values.MP4, mp4);
   QCOMPARE(values.Audio, audio);
   QCOMPARE(values.FLV, flv);
+  // A stream in segments goes to the extractor's downloader with the JSON in hand.
+  const download::ExtractorJob job = choice.builtin().JobFor(mp4.isEmpty() ? flv : mp4);
+  QCOMPARE(job.Segmented, json.contains("m3u8_native"));
+  QCOMPARE(job.Info.isEmpty(), !job.Segmented);
   if (!audio.isEmpty()) {
     QCOMPARE(values.AudioSize, qint64(1234));
     const auto referer = [&](const QString& address) {

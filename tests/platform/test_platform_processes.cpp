@@ -1,4 +1,5 @@
 // Ending "our" transcoder must never touch another program's process of the same executable.
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -29,6 +30,31 @@ class TestProcesses : public QObject {
 
     foreign.kill();
     foreign.waitForFinished();
+  }
+
+  // A tool that starts children of its own: ending its group ends them too, and nothing
+  // outside the group.
+  void killGroupEndsTheChildren() {
+    const QString pidFile = rktest::homeDir() + "/child.pid";
+    const QString parent = rktest::writeScript(
+        "parent", "#!/bin/sh\nsleep 30 &\necho $! > '" + pidFile.toUtf8() + "'\nwait\n");
+    const QString sleeper = rktest::writeScript("outsider", "#!/bin/sh\nexec sleep 30\n");
+    QProcess outsider;
+    outsider.start(sleeper, {});
+    QVERIFY(outsider.waitForStarted());
+    QPointer<QProcess> group = platform::ProcessTracker::instance().startGroup(parent, {});
+    QVERIFY(group);
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+    const QString child = "/proc/" + QString::fromLatin1(rktest::readFile(pidFile).trimmed());
+    QVERIFY(QFileInfo::exists(child));
+    platform::ProcessTracker::KillGroup(group);
+    QTRY_VERIFY(!group || group->state() == QProcess::NotRunning);
+    // Gone, or a zombie until its reaper (init) collects it.
+    QTRY_VERIFY(!QFileInfo::exists(child) ||
+                rktest::readFile(child + "/stat").split(' ').value(2) == "Z");
+    QCOMPARE(outsider.state(), QProcess::Running);
+    outsider.kill();
+    outsider.waitForFinished();
   }
 
   void argumentsReachTheProgramUnchanged() {

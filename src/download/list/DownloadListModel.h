@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include "download/transfer/ExtractorJob.h"
+
 namespace download {
 
 inline constexpr const char* kDownloadComplete = "Download Complete";
@@ -30,6 +32,9 @@ struct DownloadEntry {
   bool twoStreams() const { return !AudioAddress.isEmpty(); }
   // Its transfer failed: the queue passes it by until the user asks for another try.
   bool Failed = false;
+  // What it asks beyond a plain transfer, looked up when it first transfers.
+  ExtractorJob Job;
+  bool JobKnown = false;
   bool ProgressBarShown = false;
   qint64 ProgressMax = 0;
   qint64 ProgressPosition = 0;

@@ -46,6 +46,11 @@ DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
   connect(&transfer_, &HttpGetFile::failed, this, &DownloadQueue::HTTPGetFileFailed);
   connect(&transfer_, &HttpGetFile::retrying, this, &DownloadQueue::HTTPGetFileRetrying);
   connect(&join_, &StreamJoin::finished, this, &DownloadQueue::JoinFinished);
+  // A stream in segments reports as the transfer component does.
+  connect(&extractor_, &ExtractorDownload::progress, this, &DownloadQueue::HTTPGetFileProgress);
+  connect(&extractor_, &ExtractorDownload::doneFile, this, &DownloadQueue::HTTPGetFileDoneFile);
+  connect(&extractor_, &ExtractorDownload::failed, this, &DownloadQueue::HTTPGetFileFailed);
+  connect(&finish_, &EntryFinish::finished, this, &DownloadQueue::FinishEnded);
 }
 
 void DownloadQueue::Append(const QString& caption, const QString& mediaAddress,
@@ -61,6 +66,8 @@ void DownloadQueue::prepare(int row) {
   DownloadEntry& e = model_.state(row);
   const bool kept = e.Stage > 0 || !e.Validators[0].isEmpty();
   if (e.Target.isEmpty() || !kept) e.Target = hooks_.outputFolder() + e.Caption;
+  if (!e.JobKnown && hooks_.extractorJob) e.Job = hooks_.extractorJob(e.MediaAddress);
+  e.JobKnown = true;
   const int stage = qMin(e.Stage, 1);
   transfer_.setURL(stage == 1 ? e.AudioAddress : e.MediaAddress);
   transfer_.setFileName(streamFile(e, stage));
@@ -81,6 +88,11 @@ void DownloadQueue::begin() {
     if (e.Stage == 2) {
       e.Stage = 0;
       prepare(currentTransferIndex_);
+    }
+    if (e.Job.Segmented) {
+      extractor_.setWorkTag(e.WorkTag);
+      extractor_.start(e.Job.Info, e.Target, !e.Job.SoundOnly);
+      return;
     }
   }
   transfer_.start();
@@ -135,9 +147,14 @@ void DownloadQueue::HTTPGetFileProgress(qint64 totalSize, qint64 received) {
   model_.setProgress(row, total, position,
                      ProgressText(total > 0 ? position : done, total, speed_.bytesPerSecond()));
   if (downloadCancelRequested_) {
-    transfer_.abort();
+    abortTransfer();
     timer12_->start();
   }
+}
+
+void DownloadQueue::abortTransfer() {
+  transfer_.abort();
+  extractor_.abort();
 }
 
 void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize) {
@@ -157,6 +174,10 @@ void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize
     model_.setProgress(row, qMax<qint64>(1, e.ProgressMax), qMax<qint64>(1, e.ProgressMax),
                        QString::fromUtf8(kJoiningText));
     join_.start(e.Target, hooks_.joinProgram, e.WorkTag);
+    return;
+  }
+  if (e.Job.needsFinishing()) {
+    finish_.start(e.Job, fileName, e.Target);
     return;
   }
   std::error_code error;
@@ -183,6 +204,22 @@ void DownloadQueue::JoinFinished(bool ok, const QString& reason) {
     return;
   }
   removeWorkFiles(row);
+  const DownloadEntry& e = model_.entry(row);
+  if (e.Job.needsFinishing()) {
+    finish_.start(e.Job, e.Target, e.Target);
+    return;
+  }
+  complete();
+}
+
+void DownloadQueue::FinishEnded(bool ok, const QString& reason) {
+  const int row = currentTransferIndex_;
+  if (row >= model_.count()) return;
+  if (!ok) {
+    removeWorkFiles(row);
+    fail(reason);
+    return;
+  }
   complete();
 }
 
@@ -225,8 +262,8 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
   DownloadEntry& e = model_.state(row);
   // A media address refused before its first byte has most likely expired: the page address
   // is resolved once more and the transfer goes on from the new address.
-  if (expired(transfer_.LastStatus()) && !transfer_.LastGotBody() && !e.Reresolved &&
-      !e.PageAddress.isEmpty() && hooks_.resolveAgain) {
+  if (!e.Job.Segmented && expired(transfer_.LastStatus()) && !transfer_.LastGotBody() &&
+      !e.Reresolved && !e.PageAddress.isEmpty() && hooks_.resolveAgain) {
     e.Reresolved = true;
     e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
     e.Sizes[qMin(e.Stage, 1)] = transfer_.ValidatedSize();
@@ -257,7 +294,7 @@ void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
     });
     return;
   }
-  e.Validators[qMin(e.Stage, 1)] = transfer_.Validator();
+  e.Validators[qMin(e.Stage, 1)] = e.Job.Segmented ? QByteArray() : transfer_.Validator();
   e.Sizes[qMin(e.Stage, 1)] = transfer_.ValidatedSize();
   fail(reason);
 }
@@ -291,7 +328,7 @@ void DownloadQueue::fail(const QString& reason) {
 // instead of waiting for a report of the next try.
 void DownloadQueue::HTTPGetFileRetrying() {
   if (!downloadCancelRequested_) return;
-  transfer_.abort();
+  abortTransfer();
   timer11_->stop();
   timer12_->stop();
   endTransferWithoutFile();
@@ -319,6 +356,8 @@ void DownloadQueue::endTransferWithoutFile() {
   ++resolveSerial_;
   reresolving_ = false;
   join_.stop();
+  extractor_.stop();
+  finish_.stop();
   model_.freeProgressBar(currentTransferIndex_);
   removeWorkFiles(currentTransferIndex_);
   if (currentTransferIndex_ < model_.count()) {
@@ -353,8 +392,14 @@ void DownloadQueue::CancelDownload() {
     return;
   }
   // The join reports no progress: it is stopped at once, cleaned up one tick later.
-  if (join_.isRunning()) {
+  if (join_.isRunning() || finish_.isRunning()) {
     join_.stop();
+    finish_.stop();
+    timer12_->start();
+  }
+  // The extractor's downloader is ended at once too: a stalled stream gives no report.
+  if (extractor_.isRunning()) {
+    extractor_.abort();
     timer12_->start();
   }
 }
@@ -365,7 +410,7 @@ bool DownloadQueue::RemoveURL(int row) {
   if (state_.DownloadBusy || row < 0 || row >= model_.count()) return false;
   timer10_->stop();
   timer11_->stop();
-  transfer_.abort();
+  abortTransfer();
   removeWorkFiles(row);
   model_.remove(row);
   setCancelNoticeVisible(false);
@@ -377,7 +422,7 @@ bool DownloadQueue::ClearList() {
   if (state_.DownloadBusy) return false;
   timer10_->stop();
   timer11_->stop();
-  transfer_.abort();
+  abortTransfer();
   for (int row = 0; row < model_.count(); ++row) removeWorkFiles(row);
   model_.clear();
   setCancelNoticeVisible(false);
@@ -392,6 +437,8 @@ void DownloadQueue::ExitCleanup() {
   ++resolveSerial_;
   transfer_.abort();
   join_.stop();
+  extractor_.stop();
+  finish_.stop();
   for (int row = 0; row < model_.count(); ++row) removeWorkFiles(row);
 }
 

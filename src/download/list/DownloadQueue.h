@@ -12,6 +12,8 @@
 
 #include "download/list/DownloadListModel.h"
 #include "download/list/ProgressText.h"
+#include "download/transfer/EntryFinish.h"
+#include "download/transfer/ExtractorDownload.h"
 #include "download/transfer/HttpGetFile.h"
 #include "download/transfer/StreamJoin.h"
 #include "platform/Timers.h"
@@ -28,6 +30,9 @@ struct QueueHooks {
   // picture (or single) address and the sound address, or ok false. Null: no second try.
   using Resolved = std::function<void(bool ok, const QString& media, const QString& audio)>;
   std::function<void(const QString& pageAddress, Resolved done)> resolveAgain;
+  // What the entry of a media address asks beyond a plain transfer (a stream in segments, sound
+  // only, subtitles). Null: nothing.
+  std::function<ExtractorJob(const QString& mediaAddress)> extractorJob;
   std::function<qint64()> clockMs;  // a monotonic clock for the speed; null: the real one
   QString joinProgram;              // the transcoder; empty: the installed one
 };
@@ -71,6 +76,8 @@ class DownloadQueue : public QObject {
   bool ProgressBarShown() const { return progressBarShown_; }
   bool DownloadCancelRequested() const { return downloadCancelRequested_; }
   bool Joining() const { return join_.isRunning(); }
+  // The extractor's downloader transfers the current entry.
+  bool ExtractorTransfers() const { return extractor_.isRunning(); }
   platform::Timer& Timer10() { return *timer10_; }
   platform::Timer& Timer11() { return *timer11_; }
   platform::Timer& Timer12() { return *timer12_; }
@@ -89,6 +96,8 @@ class DownloadQueue : public QObject {
   void Timer11Timer();
   void Timer12Timer();
   void JoinFinished(bool ok, const QString& reason);
+  void FinishEnded(bool ok, const QString& reason);
+  void abortTransfer();
   void prepare(int row);
   void begin();
   void complete();
@@ -102,6 +111,8 @@ class DownloadQueue : public QObject {
   QueueHooks hooks_;
   DownloadListModel model_;
   StreamJoin join_;
+  ExtractorDownload extractor_;
+  EntryFinish finish_;
   SpeedMeter speed_;
   QElapsedTimer clock_;
   quint64 resolveSerial_ = 0;  // a re-resolution answers only the try that asked

@@ -13,6 +13,7 @@ struct ResolverValues {
   // only: the reply grammar has no room for it), and its size when known.
   QString Audio;
   qint64 AudioSize = 0;
+  bool SoundOnly = false;  // the sound alone was asked for: the file is an M4A
   QString ReplyText;  // the reply as the resolver gave it (or as it would read in the reply form)
 };
 

@@ -46,7 +46,12 @@ QString TitleFromAddress(const QUrl& url) {
 class ResolveJob : public QObject {
  public:
   ResolveJob(BuiltinResolver& owner, QString address, std::function<void(const Resolution&)> done)
-      : QObject(&owner), owner_(owner), address_(std::move(address)), done_(std::move(done)) {}
+      : QObject(&owner),
+        owner_(owner),
+        address_(std::move(address)),
+        done_(std::move(done)),
+        soundOnly_(owner.soundOnly_),
+        languages_(owner.subtitleLanguages_) {}
   ~ResolveJob() override {
     // A cancelled job: the extractor run (a child) ends its process; the request ends here.
     if (reply_) {
@@ -146,9 +151,17 @@ class ResolveJob : public QObject {
     auto* run =
         new ExtractorRun(command.Program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
     run->setLeadingArguments(command.LeadingArguments);
-    if (owner_.twoStreams_) run->setFormat(TwoStreamFormat(owner_.maxHeight_));
+    if (soundOnly_)
+      run->setFormat(QString::fromLatin1(kSoundOnlyFormat));
+    else if (owner_.twoStreams_)
+      run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
+      if (r.Ok && r.Segmented && !owner_.segmented_) {
+        reasons_ << "The extractor found only a stream in segments.";
+        scanPage();
+        return;
+      }
       if (r.Ok) {
         Resolution res;
         res.Found = true;
@@ -163,6 +176,8 @@ class ResolveJob : public QObject {
         res.AudioChunkSize = r.AudioChunkSize;
         res.PlaylistCount = r.PlaylistCount;
         res.PlaylistTitle = r.PlaylistTitle;
+        res.Job.Info = r.Info;
+        res.Job.Segmented = r.Segmented;
         finish(res);
         return;
       }
@@ -219,10 +234,14 @@ class ResolveJob : public QObject {
     ended_ = true;
     owner_.lastExtractorError_ = res.ExtractorError;
     if (res.Found) {
+      res.Values.SoundOnly = soundOnly_;
+      res.Job.SoundOnly = soundOnly_;
+      res.Job.SubtitleLanguages = languages_;
       res.Values.ReplyText = FormatResolverReply(res.Values);
-      owner_.remember(res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4, res.Headers,
-                      res.ChunkSize);
+      const QString media = res.Values.MP4.isEmpty() ? res.Values.FLV : res.Values.MP4;
+      owner_.remember(media, res.Headers, res.ChunkSize);
       owner_.remember(res.Values.Audio, res.AudioHeaders, res.AudioChunkSize);
+      owner_.rememberJob(ResolvedFromValues(res.Values).MediaAddress, res.Job);
     }
     if (reply_) {
       reply_->disconnect(this);
@@ -238,6 +257,8 @@ class ResolveJob : public QObject {
   BuiltinResolver& owner_;
   QString address_;
   std::function<void(const Resolution&)> done_;
+  bool soundOnly_;         // as asked when GO was pressed
+  QStringList languages_;  // the subtitles wanted
   QUrl url_;
   QPointer<QNetworkReply> reply_;
   QByteArray page_;
@@ -307,6 +328,20 @@ void BuiltinResolver::remember(const QString& mediaAddress, const RequestHeaders
     headers_.remove(oldest);
     chunks_.remove(oldest);
   }
+}
+
+void BuiltinResolver::rememberJob(const QString& mediaAddress, const ExtractorJob& job) {
+  if (mediaAddress.isEmpty()) return;
+  jobs_.remove(mediaAddress);
+  jobOrder_.removeAll(mediaAddress);
+  if (job.empty()) return;
+  jobs_.insert(mediaAddress, job);
+  jobOrder_.append(mediaAddress);
+  while (jobOrder_.size() > kRememberedHeaders) jobs_.remove(jobOrder_.takeFirst());
+}
+
+ExtractorJob BuiltinResolver::JobFor(const QString& mediaAddress) const {
+  return jobs_.value(mediaAddress);
 }
 
 RequestHeaders BuiltinResolver::HeadersFor(const QString& mediaAddress) const {

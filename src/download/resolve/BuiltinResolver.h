@@ -15,6 +15,7 @@
 
 #include "download/resolve/AddressResolver.h"
 #include "download/resolve/ExtractorRun.h"
+#include "download/transfer/ExtractorJob.h"
 
 namespace download {
 
@@ -38,6 +39,7 @@ struct Resolution {
   // values then describe its first entry.
   int PlaylistCount = 0;
   QString PlaylistTitle;
+  ExtractorJob Job;  // what the entry asks beyond a plain transfer
 };
 
 // Whether the address's path ends in the extension of a media file.
@@ -62,6 +64,13 @@ class BuiltinResolver : public QObject, public AddressResolver {
     twoStreams_ = on;
     maxHeight_ = maxHeight;
   }
+  // Whether a stream in segments answers (the Download panel's extractor downloader fetches
+  // it). Off: such a stream counts as no media address, as for a service whose reply must name a
+  // file.
+  void setSegmentedStreams(bool on) { segmented_ = on; }
+  // The sound alone (M4A), and the subtitle languages wanted, for the next resolutions.
+  void setSoundOnly(bool on) { soundOnly_ = on; }
+  void setSubtitleLanguages(QStringList languages) { subtitleLanguages_ = std::move(languages); }
   // Bytes of a page that are read; the rest is not fetched.
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
 
@@ -81,6 +90,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
   RequestHeaders HeadersFor(const QString& mediaAddress) const;
   // The range size the extractor asked for with a media address of a recent resolution, 0: none.
   qint64 ChunkSizeFor(const QString& mediaAddress) const { return chunks_.value(mediaAddress); }
+  // What an entry of a recent resolution's media address asks beyond a plain transfer.
+  ExtractorJob JobFor(const QString& mediaAddress) const;
 
   // Whether the last resolution found nothing after the extractor ended with its own error
   // (an out-of-date extractor is the likely cause).
@@ -89,6 +100,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
  private:
   friend class ResolveJob;
   void remember(const QString& mediaAddress, const RequestHeaders& headers, qint64 chunkSize);
+  void remember(const QString& mediaAddress, const RequestHeaders& headers);
+  void rememberJob(const QString& mediaAddress, const ExtractorJob& job);
 
   QNetworkAccessManager network_;
   int readTimeoutMs_ = 30000;
@@ -96,8 +109,13 @@ class BuiltinResolver : public QObject, public AddressResolver {
   qint64 pageLimit_ = kDefaultPageLimit;
   bool twoStreams_ = false;
   int maxHeight_ = kDefaultMaxHeight;
+  bool segmented_ = false;
+  bool soundOnly_ = false;
+  QStringList subtitleLanguages_;
   QHash<QString, RequestHeaders> headers_;
   QHash<QString, qint64> chunks_;
+  QHash<QString, ExtractorJob> jobs_;
+  QStringList jobOrder_;
   QStringList headerOrder_;  // oldest first, so the table stays small
   bool lastExtractorError_ = false;
 };

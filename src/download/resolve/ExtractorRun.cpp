@@ -66,11 +66,13 @@ RequestHeaders headersOf(const QJsonObject& info) {
   return list;
 }
 
-// The address of one stream: plain web transfers only.
-QString streamAddress(const QJsonObject& info) {
+// The address of one stream (for a segmented one, its manifest's).
+QString streamAddress(const QJsonObject& info) { return WebAddress(info.value("url").toString()); }
+
+// Not a plain web transfer: the extractor's own downloader fetches it.
+bool segmented(const QJsonObject& info) {
   const QString protocol = info.value("protocol").toString("https");
-  if (protocol != "http" && protocol != "https") return {};
-  return WebAddress(info.value("url").toString());
+  return protocol != "http" && protocol != "https";
 }
 
 bool hasCodec(const QJsonObject& info, const char* key) {
@@ -136,9 +138,15 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
     }
     r.Ok = true;
     r.MediaAddress = videoAddress;
-    r.AudioAddress = audioAddress;
     r.Extension = "mp4";  // what the join writes
     r.Title = info.value("title").toString();
+    r.Info = QJsonDocument(info).toJson(QJsonDocument::Compact);
+    if (segmented(video) || segmented(audio)) {
+      // The extractor fetches and joins both streams itself.
+      r.Segmented = true;
+      return r;
+    }
+    r.AudioAddress = audioAddress;
     r.Headers = headersOf(video);
     r.AudioHeaders = headersOf(audio);
     r.AudioSize = sizeOf(audio, "filesize");
@@ -159,6 +167,9 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   r.Title = info.value("title").toString();
   r.Headers = headersOf(info);
   r.ChunkSize = chunkSizeOf(info);
+  r.Info = QJsonDocument(info).toJson(QJsonDocument::Compact);
+  r.Segmented = segmented(info);
+  if (r.Segmented) r.Extension = "mp4";  // what the extractor's join writes
   return r;
 }
 

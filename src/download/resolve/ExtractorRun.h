@@ -34,11 +34,17 @@ struct ExtractorResult {
   // its first entry.
   int PlaylistCount = 0;
   QString PlaylistTitle;
+  // A stream served in segments (HLS, DASH segments...): the extractor's own downloader
+  // transfers it, from `Info`, into one file.
+  bool Segmented = false;
+  QByteArray Info;  // the chosen video's JSON document, as the extractor gave it
 };
 
 inline constexpr int kDefaultMaxHeight = 1080;
 // One progressive file holding video and audio, MP4 preferred.
 inline constexpr const char* kSingleFileFormat = "best[ext=mp4]/best";
+// The best sound alone, M4A first; else a file with picture and sound, whose sound is kept.
+inline constexpr const char* kSoundOnlyFormat = "ba[ext=m4a]/ba/b[ext=mp4]/b";
 
 // The format selection for HQ: the best picture up to `maxHeight` lines (0: no limit) that plays
 // in an MP4, H.264 first, plus the best MP4 sound; else the best single MP4 file (within the
@@ -52,6 +58,7 @@ QStringList ExtractorArguments(const QString& pageAddress,
 
 // Reads the extractor's JSON document (a playlist gives its first entry). Two
 // `requested_formats` (picture only and sound only) without a top-level `url` are two streams.
+// A format that is not a plain web transfer (its `protocol`) marks the result Segmented.
 ExtractorResult ParseExtractorOutput(const QByteArray& output);
 
 // Whether a header named by the extractor may go into a request: a plain token name, a value

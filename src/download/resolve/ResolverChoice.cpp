@@ -22,6 +22,25 @@ int ConfiguredMaxHeight(const QString& iniPath) {
   return ok && h >= 0 ? h : kDefaultMaxHeight;
 }
 
+bool ConfiguredSoundOnly(const QString& iniPath) {
+  return !iniPath.isEmpty() &&
+         platform::ReadProfileString(iniPath, "Download", "SoundOnly", {}).trimmed() == "1";
+}
+
+QStringList ConfiguredSubtitleLanguages(const QString& iniPath) {
+  if (iniPath.isEmpty()) return {};
+  return SubtitleLanguageList(
+      platform::ReadProfileString(iniPath, "Download", "SubtitleLanguages", {}));
+}
+
+void ResolverChoice::configureBuiltin() {
+  const QString ini = iniPath_ ? iniPath_() : QString();
+  builtin_.setTwoStreams(true, ConfiguredMaxHeight(ini));
+  builtin_.setSegmentedStreams(true);
+  builtin_.setSoundOnly(ConfiguredSoundOnly(ini));
+  builtin_.setSubtitleLanguages(ConfiguredSubtitleLanguages(ini));
+}
+
 ResolverChoice::ResolverChoice(std::function<QString()> iniPath) : iniPath_(std::move(iniPath)) {}
 
 bool ResolverChoice::UsesService() {
@@ -36,7 +55,7 @@ bool ResolverChoice::UsesService() {
 
 bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values, QString* message) {
   if (UsesService()) return client_.Resolve(pageAddress, values, message);
-  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  configureBuiltin();
   return builtin_.Resolve(pageAddress, values, message);
 }
 
@@ -56,7 +75,7 @@ void ResolverChoice::ResolveAgain(const QString& pageAddress,
     });
     return;
   }
-  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  configureBuiltin();
   builtin_.resolve(pageAddress, [done](const Resolution& r) {
     const ResolvedVideo v = ResolvedFromValues(r.Values);
     done(r.Found, v.MediaAddress, v.AudioAddress);

@@ -16,6 +16,9 @@ namespace download {
 QString ConfiguredResolverBase(const QString& iniPath);
 // [Download] MaxHeight of reelkeep.ini; kDefaultMaxHeight when missing or not a number >= 0.
 int ConfiguredMaxHeight(const QString& iniPath);
+// [Download] SoundOnly (1: the sound alone) and [Download] SubtitleLanguages ("en, de").
+bool ConfiguredSoundOnly(const QString& iniPath);
+QStringList ConfiguredSubtitleLanguages(const QString& iniPath);
 
 class ResolverChoice : public AddressResolver {
  public:
@@ -38,6 +41,7 @@ class ResolverChoice : public AddressResolver {
   bool UsesService();
 
  private:
+  void configureBuiltin();
   std::function<QString()> iniPath_;
   ResolverClient client_;
   BuiltinResolver builtin_;

@@ -50,8 +50,8 @@ void ResolverClient::fetch(const QString& pageAddress, Fetched done) {
     proxyFailure_ = large ? QString() : platform::ProxyFailureText(*reply);
     const bool ok =
         !large && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    const QString error = ok      ? QString()
-                          : large ? QString("The reply is too large.")
+    const QString error = ok                         ? QString()
+                          : large                    ? QString("The reply is too large.")
                           : !proxyFailure_.isEmpty() ? proxyFailure_
                           : reply->error() != QNetworkReply::NoError
                               ? reply->errorString()

@@ -39,6 +39,7 @@ ResolvedVideo ResolvedFromValues(const ResolverValues& values) {
     v.AudioAddress = values.Audio;
     v.AudioSize = values.AudioSize;
   }
+  if (values.SoundOnly) v.MediaExtension = QStringLiteral(".m4a");
   v.VideoTitle = CleanTitle(values.Title);
   return v;
 }

@@ -4,11 +4,14 @@
 #include <QtTest>
 
 #include "media/MediaView.h"
+#include "media/MpvApi.h"
+#include "media/MpvCore.h"
 #include "player/playlist/PlaylistController.h"
 #include "player/playlist/PlaylistText.h"
 #include "player/playlist/TfrmPlaylist.h"
 #include "player/startup/PlayerSettings.h"
 #include "player/window/PlayerProgram.h"
+#include "player/window/PlayerWidgets.h"
 #include "player/window/TfrmPlova.h"
 #include "support/ClippedTexts.h"
 #include "support/NullMedia.h"
@@ -121,6 +124,53 @@ class ProgramTest : public QObject {
     });
     QVERIFY(!program.window().close());
     QVERIFY(program.window().isVisible());
+  }
+
+  void subtitleBesideTheVideo_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Autoload ticked: the cue") << true << "Hello from English";
+    QTest::newRow("not ticked: none") << false << "";
+  }
+
+  // A downloaded video with its first subtitle as "<name>.srt" beside it (as the Download panel
+  // writes it): with "Autoload Subtitles on Play start" ticked, mpv shows its cue.
+  void subtitleBesideTheVideo() {
+    QFETCH(bool, ticked);
+    QFETCH(QString, shown);
+    const QString folder = freshFolder();
+    const QString clip = rktest::makeClip(folder, "Sub page.mp4", 3);
+    QVERIFY(!clip.isEmpty());
+    QFile srt(folder + "Sub page.srt");
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,000 --> 00:00:03,000\nHello from English\n\n");
+    srt.close();
+    player::PlayerProgram program({}, freshFolder());
+    program.show();
+    // The box as the user leaves it: the switch runs (an earlier row's choice is stored
+    // beyond the data folder).
+    program.window().SetSubtitlesTicked(!ticked);
+    program.window().SetSubtitlesTicked(ticked);
+    QCOMPARE(program.window().SubtitlesTicked(), ticked);
+    program.window().OpenAndPlay(clip, true);
+    QTRY_VERIFY_WITH_TIMEOUT(program.window().videoWindow()->core()->isFileLoaded(), kWait);
+    auto subText = [&] {
+      mpv_node node{};
+      QString text;
+      if (media::Mpv()->get_property(program.window().videoWindow()->core()->handle(), "sub-text",
+                                     MPV_FORMAT_NODE, &node) >= 0) {
+        if (node.format == MPV_FORMAT_STRING) text = QString::fromUtf8(node.u.string);
+        media::Mpv()->free_node_contents(&node);
+      }
+      return text;
+    };
+    if (ticked) {
+      QTRY_COMPARE_WITH_TIMEOUT(subText(), shown, kWait);
+    } else {
+      // Well into the cue's time, nothing is shown.
+      QTRY_VERIFY_WITH_TIMEOUT(program.window().progressBar()->position() > 500, kWait);
+      QCOMPARE(subText(), shown);
+    }
   }
 };
 

@@ -1,0 +1,258 @@
+#include "download/transfer/ExtractorDownload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <filesystem>
+
+#include "download/transfer/StreamJoin.h"
+#include "helpers/HelperLookup.h"
+#include "platform/Folders.h"
+#include "platform/Processes.h"
+#include "platform/Tools.h"
+
+namespace download {
+namespace {
+
+constexpr int kPrepareTimeoutMs = 30000;
+
+qint64 numberOf(const QByteArray& field) {
+  bool ok = false;
+  const double value = field.toDouble(&ok);
+  return ok && value > 0 && value < 1e15 ? qint64(value) : 0;
+}
+
+}  // namespace
+
+ExtractorProgress ParseExtractorProgress(const QByteArray& line) {
+  ExtractorProgress p;
+  const QByteArrayList fields = line.trimmed().split(' ');
+  if (fields.size() != 5 || fields[0] != "rk-progress") return p;
+  p.ok = true;
+  p.received = numberOf(fields[1]);
+  p.total = numberOf(fields[2]);
+  if (p.total <= 0) p.total = numberOf(fields[3]);
+  p.finished = fields[4] == "finished";
+  if (p.finished && p.total <= 0) p.total = p.received;
+  return p;
+}
+
+QStringList ExtractorDownloadArguments(const QString& infoFile, const QString& workFolder,
+                                       const QString& transcoder, bool video) {
+  QStringList args = {"--ignore-config",
+                      "--no-cache-dir",
+                      "--no-warnings",
+                      "--no-mtime",
+                      "--no-part",
+                      "--abort-on-unavailable-fragment",
+                      "--newline",
+                      "--progress-template",
+                      QString::fromLatin1(kProgressTemplate),
+                      "--load-info-json",
+                      infoFile,
+                      "-o",
+                      workFolder + "/media.%(ext)s"};
+  if (!transcoder.isEmpty()) args << "--ffmpeg-location" << transcoder;
+  // Two streams are joined, and other containers remuxed, into MP4 by stream copy.
+  if (video)
+    args << "--merge-output-format"
+         << "mp4"
+         << "--remux-video"
+         << "mp4";
+  return args;
+}
+
+ExtractorDownload::ExtractorDownload(QObject* parent) : QObject(parent) {}
+
+ExtractorDownload::~ExtractorDownload() {
+  ++serial_;
+  end();
+}
+
+QString ExtractorDownload::WorkFolder(const QString& target, const QString& tag) {
+  return WorkFile(target, "segments", tag);
+}
+
+void ExtractorDownload::start(const QByteArray& info, const QString& target, bool video,
+                              const QString& program, const QStringList& leadingArguments) {
+  end();
+  info_ = info;
+  target_ = target;
+  video_ = video;
+  running_ = true;
+  aborted_ = false;
+  pending_.clear();
+  errors_.clear();
+  doneStreams_ = lastReceived_ = lastTotal_ = 0;
+  const quint64 serial = ++serial_;
+  if (!program.isEmpty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, program, leadingArguments] {
+          if (serial == serial_) launch(program, leadingArguments);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  helpers::PrepareExtractorCommand(this, kPrepareTimeoutMs,
+                                   [this, serial](const helpers::ExtractorCommand& c) {
+                                     if (serial == serial_) launch(c.Program, c.LeadingArguments);
+                                   });
+}
+
+void ExtractorDownload::failLater(const QString& reason) {
+  const quint64 serial = serial_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, serial, reason] {
+        if (serial != serial_ || !running_) return;
+        end();
+        emit failed(reason, false);
+      },
+      Qt::QueuedConnection);
+}
+
+void ExtractorDownload::launch(const QString& program, const QStringList& leadingArguments) {
+  if (!running_) return;
+  if (program.isEmpty()) {
+    failLater("No extractor program is installed.");
+    return;
+  }
+  const QString folder = WorkFolder(target_, tag_);
+  QDir(folder).removeRecursively();
+  if (!QDir().mkpath(folder)) {
+    failLater("Cannot write into the output folder.");
+    return;
+  }
+  // The document may name request headers: it stays in the private work folder.
+  QTemporaryFile file(platform::TempFolder() + "extractor-info-XXXXXX.json");
+  file.setAutoRemove(false);
+  if (platform::TempFolder().isEmpty() || !file.open() || file.write(info_) != info_.size() ||
+      !file.flush()) {
+    file.remove();
+    failLater("Cannot write the work file.");
+    return;
+  }
+  infoFile_ = file.fileName();
+  file.close();
+  process_ = platform::ProcessTracker::instance().startGroup(
+      program,
+      leadingArguments + ExtractorDownloadArguments(
+                             infoFile_, folder, platform::LocateTool(platform::kCoreTool), video_));
+  if (!process_) {
+    failLater("The extractor program could not be started.");
+    return;
+  }
+  connect(process_, &QProcess::readyReadStandardOutput, this, &ExtractorDownload::readLines);
+  connect(process_, &QProcess::readyReadStandardError, this, [this] {
+    errors_ += process_->readAllStandardError();
+    if (errors_.size() > 64 * 1024) errors_ = errors_.right(16 * 1024);
+  });
+  connect(process_, &QProcess::finished, this, &ExtractorDownload::processEnded);
+}
+
+void ExtractorDownload::readLines() {
+  if (!process_) return;
+  pending_ += process_->readAllStandardOutput();
+  qsizetype newline;
+  while ((newline = pending_.indexOf('\n')) >= 0) {
+    const QByteArray line = pending_.left(newline);
+    pending_.remove(0, newline + 1);
+    const ExtractorProgress p = ParseExtractorProgress(line);
+    if (!p.ok) continue;
+    // A second stream (the sound after the picture) counts on from the first one's size.
+    if (p.received < lastReceived_ && lastReceived_ > 0 && !p.finished) {
+      doneStreams_ += lastTotal_ > 0 ? lastTotal_ : lastReceived_;
+    }
+    lastReceived_ = p.received;
+    lastTotal_ = p.total;
+    const qint64 received = doneStreams_ + p.received;
+    const qint64 total = p.total > 0 ? doneStreams_ + qMax(p.total, p.received) : 0;
+    if (p.finished) {
+      doneStreams_ += p.total;
+      lastReceived_ = lastTotal_ = 0;
+    }
+    emit progress(total, received);
+  }
+  if (pending_.size() > 64 * 1024) pending_.clear();
+}
+
+void ExtractorDownload::processEnded(int code, QProcess::ExitStatus status) {
+  readLines();
+  if (process_) errors_ += process_->readAllStandardError();
+  process_ = nullptr;
+  if (!running_) return;
+  if (aborted_) {
+    end();
+    emit failed(QString(), true);
+    return;
+  }
+  if (status != QProcess::NormalExit || code != 0) {
+    // Its own explanation: the last line that names an error.
+    QString said;
+    for (const QByteArray& line : errors_.trimmed().split('\n'))
+      if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
+    end();
+    emit failed(said.isEmpty()
+                    ? QString("The extractor's download failed (exit code %1).").arg(code)
+                    : "The extractor's download failed: " + said,
+                false);
+    return;
+  }
+  // The one result: "media.<ext>", without the fragments and temporary files beside it.
+  static const QRegularExpression result("^media\\.[A-Za-z0-9]{1,8}$");
+  QString found;
+  for (const QFileInfo& f : QDir(WorkFolder(target_, tag_)).entryInfoList(QDir::Files))
+    if (result.match(f.fileName()).hasMatch() && f.size() > 0) found = f.filePath();
+  const QString part = WorkFile(target_, "part", tag_);
+  std::error_code error;
+  if (!found.isEmpty())
+    std::filesystem::rename(QFile::encodeName(found).toStdString(),
+                            QFile::encodeName(part).toStdString(), error);
+  end();
+  if (found.isEmpty() || error) {
+    emit failed(found.isEmpty()
+                    ? QString("The extractor's download left no file.")
+                    : "Cannot write the file (" + QString::fromStdString(error.message()) + ").",
+                false);
+    return;
+  }
+  emit doneFile(part, QFileInfo(part).size());
+}
+
+void ExtractorDownload::abort() {
+  if (!running_ || aborted_) return;
+  aborted_ = true;
+  if (process_) {
+    platform::ProcessTracker::KillGroup(process_);
+    return;  // reported once the process has ended
+  }
+  // Still preparing: nothing runs.
+  ++serial_;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        end();
+        emit failed(QString(), true);
+      },
+      Qt::QueuedConnection);
+}
+
+// Stops at once without a report: the process group ends, the work files go.
+void ExtractorDownload::end() {
+  if (process_) {
+    process_->disconnect(this);
+    platform::ProcessTracker::KillGroup(process_);
+    process_->waitForFinished(3000);
+    process_ = nullptr;
+  }
+  if (!infoFile_.isEmpty()) QFile::remove(infoFile_);
+  infoFile_.clear();
+  if (!target_.isEmpty()) QDir(WorkFolder(target_, tag_)).removeRecursively();
+  running_ = false;
+}
+
+}  // namespace download
