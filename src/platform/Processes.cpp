@@ -1,5 +1,8 @@
 #include "platform/Processes.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 
 namespace platform {
@@ -10,7 +13,8 @@ ProcessTracker& ProcessTracker::instance() {
 }
 
 QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringList& args,
-                                         const QString& workDir, bool captureOutput) {
+                                         const QString& workDir, bool captureOutput,
+                                         bool ownGroup) {
   if (program.isEmpty()) return nullptr;
   auto* p = new QProcess(this);
   p->setProgram(program);
@@ -21,6 +25,7 @@ QPointer<QProcess> ProcessTracker::start(const QString& program, const QStringLi
     p->setStandardOutputFile(QProcess::nullDevice());
   }
   p->setStandardInputFile(QProcess::nullDevice());
+  if (ownGroup) p->setChildProcessModifier([] { ::setpgid(0, 0); });
   p->start();
   if (!p->waitForStarted(5000)) {
     delete p;
@@ -53,6 +58,14 @@ int ProcessTracker::runningCount() const {
   for (const QPointer<QProcess>& p : running_)
     if (p && p->state() != QProcess::NotRunning) ++n;
   return n;
+}
+
+void EndProcessGroup(QProcess* process) {
+  if (!process || process->state() == QProcess::NotRunning) return;
+  // While the leader is not reaped its number cannot name another group.
+  const qint64 pid = process->processId();
+  if (pid > 1) ::kill(-pid_t(pid), SIGKILL);
+  process->kill();
 }
 
 bool KillProcessByName(const QString& path) {
