@@ -16,6 +16,8 @@ PACKAGES=(
   xdg-utils desktop-file-utils shared-mime-info fonts-wqy-microhei
   # tests and benchmarks
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv procps libxcb1-dev gpg dbus
+  # the resolver service behind a load balancer; its systemd units checked
+  haproxy systemd
   # icons, the Debian package and the checks of the installed tree
   librsvg2-bin dpkg-dev appstream man-db x11-utils file
 )
