@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   env.insert("RK_EXTRACTOR", extractor);
   service.setProcessEnvironment(env);
   service.setStandardOutputFile(QProcess::nullDevice());
+  service.setReadChannel(QProcess::StandardError);
   service.start(RK_RESOLVER_PROGRAM,
                 {"--listen", "127.0.0.1:0", "--allow-private", "--max-runs",
                  parser.value("max-runs"), "--max-connections-per-client", "64"});
