@@ -31,6 +31,21 @@ if(TARGET reelkeep-browser)
   install(TARGETS reelkeep-browser LIBRARY DESTINATION lib/reelkeep)
 endif()
 
+# The resolver service's systemd units (not enabled by installing them) and an example of the
+# options file they read. The units name the program by the path the package installs it at.
+set(RK_SYSTEMD_BINDIR /usr/bin CACHE STRING "Folder the systemd units start reelkeep-resolver from")
+if(TARGET reelkeep-resolver)
+  foreach(unit reelkeep-resolver.service reelkeep-resolver-update.service)
+    configure_file(${rk_data}/systemd/${unit}.in ${rk_out}/systemd/${unit} @ONLY)
+    install(FILES ${rk_out}/systemd/${unit} DESTINATION lib/systemd/system)
+  endforeach()
+  configure_file(${rk_data}/systemd/reelkeep-resolver-update.timer
+                 ${rk_out}/systemd/reelkeep-resolver-update.timer COPYONLY)
+  install(FILES ${rk_data}/systemd/reelkeep-resolver-update.timer DESTINATION lib/systemd/system)
+  install(FILES ${rk_data}/systemd/reelkeep-resolver.default
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/reelkeep/examples)
+endif()
+
 # The video extractor project's release key, which the helper update checks its downloads
 # against; the programs look for it in ../share/reelkeep beside bin/.
 install(FILES ${rk_data}/yt-dlp-release-key.asc DESTINATION ${CMAKE_INSTALL_DATADIR}/reelkeep)

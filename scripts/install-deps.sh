@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core curl mpv procps libxcb1-dev gpg dbus openssl
   # requests through a real proxy (the tests start their own)
   tinyproxy
+  # the resolver service behind a load balancer; its systemd units checked
+  haproxy systemd
   # icons, the Debian package and the checks of the installed tree
   librsvg2-bin dpkg-dev appstream man-db x11-utils file
 )

@@ -21,6 +21,12 @@ mapfile -t programs < <(ls "$prefix/bin")
 apps=(org.reelkeep.Reelkeep org.reelkeep.RKPlayer)
 expected=()
 for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
+if [ -x "$prefix/bin/reelkeep-resolver" ]; then
+  expected+=("lib/systemd/system/reelkeep-resolver.service"
+             "lib/systemd/system/reelkeep-resolver-update.service"
+             "lib/systemd/system/reelkeep-resolver-update.timer"
+             "share/doc/reelkeep/examples/reelkeep-resolver.default")
+fi
 expected+=("lib/reelkeep/reelkeep-browser.so" "share/reelkeep/yt-dlp-release-key.asc"
            "share/doc/reelkeep/copyright" "share/doc/reelkeep/changelog.Debian.gz")
 for a in "${apps[@]}"; do

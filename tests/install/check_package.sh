@@ -45,6 +45,19 @@ for f in /usr/bin/reelkeep /usr/bin/rkplayer /usr/bin/reelkeep-csetup \
          /usr/share/doc/reelkeep/copyright /usr/share/doc/reelkeep/changelog.Debian.gz; do
   grep -qx "$f" <<<"$files" || fail "missing $f"
 done
+# The resolver service's units, when the service is built; none of them enabled by the package.
+if [ -f "$work/root/usr/bin/reelkeep-resolver" ]; then
+  for f in /usr/lib/systemd/system/reelkeep-resolver.service \
+           /usr/lib/systemd/system/reelkeep-resolver-update.service \
+           /usr/lib/systemd/system/reelkeep-resolver-update.timer \
+           /usr/share/doc/reelkeep/examples/reelkeep-resolver.default; do
+    grep -qx "$f" <<<"$files" || fail "missing $f"
+  done
+  grep -qx 'ExecStart=/usr/bin/reelkeep-resolver .*' \
+    "$work/root/usr/lib/systemd/system/reelkeep-resolver.service" ||
+    fail "the service unit does not start /usr/bin/reelkeep-resolver"
+  ! grep -q 'wants/' <<<"$files" || fail "the package enables a unit"
+fi
 for p in "$work"/root/usr/bin/*; do
   [ -f "$work/root/usr/share/man/man1/$(basename "$p").1.gz" ] || fail "no man page for $p"
 done

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include "ServiceClient.h"
 #include "download/DownloadFlow.h"
 #include "download/resolve/ResolverReply.h"
 #include "platform/Processes.h"
@@ -22,40 +23,10 @@ using rktest::LocalHttpServer;
 
 namespace {
 
-constexpr int kWait = 15000;
-
-struct Answer {
-  int status = 0;
-  QByteArray head;
-  QByteArray body;
-};
-
-// Sends raw request bytes to the service and reads the whole answer (the service closes).
-Answer ask(quint16 port, const QByteArray& request) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  Answer a;
-  if (!socket.waitForConnected(kWait)) return a;
-  socket.write(request);
-  QByteArray all;
-  QElapsedTimer t;
-  t.start();
-  while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < kWait) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    socket.waitForReadyRead(20);
-    all += socket.readAll();
-  }
-  all += socket.readAll();
-  const qsizetype end = all.indexOf("\r\n\r\n");
-  a.head = all.left(end);
-  a.body = end < 0 ? QByteArray() : all.mid(end + 4);
-  a.status = a.head.split(' ').value(1).toInt();
-  return a;
-}
-
-QByteArray get(const QByteArray& target) {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-}
+using rktest::Answer;
+using rktest::ask;
+using rktest::get;
+constexpr int kWait = rktest::kServiceWait;
 
 QByteArray encoded(const QString& text) { return QUrl::toPercentEncoding(text); }
 
@@ -92,6 +63,8 @@ void TestResolverService::init() {
   });
   qputenv("RK_EXTRACTOR", QString(rktest::homeDir() + "/no-extractor").toUtf8());
   service_ = std::make_unique<ResolverService>();
+  // Pages and media of these tests live on 127.0.0.1.
+  service_->guard().setAllowPrivate(true);
   service_->setLogger([this](const QString& line) { log_ << line; });
   QVERIFY(service_->listen(QHostAddress::LocalHost, 0));
 }
@@ -180,6 +153,7 @@ void TestResolverService::busyServiceRefusesBeyondItsQueue() {
   limits.maxConcurrentRuns = 1;
   limits.maxWaiting = 0;
   ResolverService service(limits);
+  service.guard().setAllowPrivate(true);
   QVERIFY(service.listen(QHostAddress::LocalHost, 0));
   // The stand-in extractor waits until the test lets it go.
   const QString flag = rktest::homeDir() + "/release";
@@ -219,22 +193,25 @@ void TestResolverService::oneLogLinePerRequest() {
 void TestResolverService::logLinesCannotBeForged_data() {
   QTest::addColumn<QByteArray>("raw");
   QTest::addColumn<QString>("logged");
-  QTest::newRow("line feed") << QByteArray("%0A") << "\\x0a";
-  QTest::newRow("carriage return, line feed") << QByteArray("%0D%0A") << "\\x0d\\x0a";
-  QTest::newRow("terminal escape") << QByteArray("%1B[2J") << "\\x1b[2J";
-  QTest::newRow("delete") << QByteArray("%7F") << "\\x7f";
-  QTest::newRow("next line (C1)") << QByteArray("%C2%85") << "\\x85";
-  QTest::newRow("line separator") << QByteArray("%E2%80%A8") << "\\u2028";
-  QTest::newRow("a backslash cannot fake an escape") << QByteArray("%5Cx0a") << "\\\\x0a";
+  QTest::addColumn<int>("status");  // control characters in v are refused before any fetch
+  QTest::newRow("line feed") << QByteArray("%0A") << "\\x0a" << 400;
+  QTest::newRow("carriage return, line feed") << QByteArray("%0D%0A") << "\\x0d\\x0a" << 400;
+  QTest::newRow("terminal escape") << QByteArray("%1B[2J") << "\\x1b[2J" << 400;
+  QTest::newRow("delete") << QByteArray("%7F") << "\\x7f" << 400;
+  QTest::newRow("next line (C1)") << QByteArray("%C2%85") << "\\x85" << 400;
+  QTest::newRow("NUL") << QByteArray("%00") << "\\x00" << 400;
+  QTest::newRow("line separator") << QByteArray("%E2%80%A8") << "\\u2028" << 404;
+  QTest::newRow("a backslash cannot fake an escape") << QByteArray("%5Cx0a") << "\\\\x0a" << 404;
 }
 
 void TestResolverService::logLinesCannotBeForged() {
   QFETCH(QByteArray, raw);
   QFETCH(QString, logged);
+  QFETCH(int, status);
   const Answer a = ask(service_->port(), get("/getvideourl.php?v=http://127.0.0.1:1/a" + raw +
                                              "2026-01-01T00:00:00Z%20127.0.0.1%20200%20FORGED"
                                              "&fmt=18"));
-  QCOMPARE(a.status, 404);
+  QCOMPARE(a.status, status);
   QCOMPARE(log_.size(), 1);
   const QString line = log_.first();
   for (const QChar c : line)

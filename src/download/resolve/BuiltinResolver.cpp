@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include "download/resolve/PageScan.h"
 #include "download/resolve/ResolverClient.h"
@@ -81,7 +82,30 @@ class ResolveJob : public QObject {
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserAgent));
     request.setRawHeader("Accept", "text/html, */*");
     request.setTransferTimeout(owner_.readTimeoutMs_);
+    if (owner_.redirectGuard_)
+      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::UserVerifiedRedirectPolicy);
     reply_ = owner_.network_.get(request);
+    if (owner_.redirectGuard_)
+      connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
+        owner_.redirectGuard_(target, this, [this](const QString& refusal) {
+          if (ended_ || !reply_) return;
+          if (refusal.isEmpty()) {
+            emit reply_->redirectAllowed();
+            return;
+          }
+          reasons_ << "Redirect refused: " + refusal;
+          Resolution res;
+          res.Reason = reasons_.join(' ');
+          finish(res);
+        });
+      });
+    if (owner_.pageTimeLimitMs_ > 0)
+      QTimer::singleShot(owner_.pageTimeLimitMs_, reply_, [this] {
+        if (ended_ || !reply_) return;
+        pageOverTime_ = true;
+        reply_->abort();
+      });
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { checkContentType(); });
     connect(reply_, &QNetworkReply::readyRead, this, [this] { readPage(); });
     connect(reply_, &QNetworkReply::finished, this, [this] { pageFinished(); });
@@ -125,7 +149,10 @@ class ResolveJob : public QObject {
     pageOk_ = status() >= 200 && status() < 300 &&
               (reply_->error() == QNetworkReply::NoError || pageTruncated_);
     pageUrl_ = reply_->url();
-    if (!served_)
+    if (pageOverTime_)
+      reasons_
+          << QString("The page took longer than %1 seconds.").arg(owner_.pageTimeLimitMs_ / 1000.0);
+    else if (!served_)
       reasons_ << "The page could not be fetched: " +
                       (proxyFailure_.isEmpty() ? reply_->errorString() : proxyFailure_);
     else if (!pageOk_)
@@ -267,6 +294,7 @@ class ResolveJob : public QObject {
   QString proxyFailure_;  // the page fetch's failure when the proxy caused it
   QString extractorReason_;
   bool pageTruncated_ = false;
+  bool pageOverTime_ = false;
   bool served_ = false;
   bool pageOk_ = false;
   bool extractorMissing_ = false;

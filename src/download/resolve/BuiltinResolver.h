@@ -73,6 +73,14 @@ class BuiltinResolver : public QObject, public AddressResolver {
   void setSubtitleLanguages(QStringList languages) { subtitleLanguages_ = std::move(languages); }
   // Bytes of a page that are read; the rest is not fetched.
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
+  // Longest a page read may take in all (0: only the idle time-out counts).
+  void setPageTimeLimit(int ms) { pageTimeLimitMs_ = ms; }
+  // Asked before a page read follows a redirect: `verdict` gets an empty text to follow it, or
+  // why not, which ends the resolution with nothing found (nothing else is tried for the page).
+  // Unset: redirects are followed as the network stack does.
+  using RedirectGuard = std::function<void(const QUrl& target, QObject* context,
+                                           std::function<void(const QString& refusal)> verdict)>;
+  void setRedirectGuard(RedirectGuard guard) { redirectGuard_ = std::move(guard); }
 
   // Starts a resolution; `done` is called once, later, on this object's thread. Several may run
   // at the same time. The handle stops it (cancel()); it is null once `done` was called.
@@ -107,6 +115,8 @@ class BuiltinResolver : public QObject, public AddressResolver {
   int readTimeoutMs_ = 30000;
   int extractorTimeoutMs_ = 30000;
   qint64 pageLimit_ = kDefaultPageLimit;
+  int pageTimeLimitMs_ = 0;
+  RedirectGuard redirectGuard_;
   bool twoStreams_ = false;
   int maxHeight_ = kDefaultMaxHeight;
   bool segmented_ = false;

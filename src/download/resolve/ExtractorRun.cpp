@@ -181,20 +181,21 @@ ExtractorRun::ExtractorRun(QString program, QString pageAddress, int timeoutMs, 
   timeout_.setSingleShot(true);
   connect(&timeout_, &QTimer::timeout, this, [this] {
     timedOut_ = true;
-    if (process_) process_->kill();
+    // The extractor's own children (a runtime, ffmpeg) go with it.
+    platform::ProcessTracker::KillGroup(process_);
   });
 }
 
 ExtractorRun::~ExtractorRun() {
   if (process_) {
     process_->disconnect(this);
-    process_->kill();
+    platform::ProcessTracker::KillGroup(process_);
   }
 }
 
 void ExtractorRun::start() {
-  process_ = platform::ProcessTracker::instance().start(
-      program_, leadingArguments_ + ExtractorArguments(pageAddress_, format_), {}, true);
+  process_ = platform::ProcessTracker::instance().startGroup(
+      program_, leadingArguments_ + ExtractorArguments(pageAddress_, format_));
   if (!process_) {
     QMetaObject::invokeMethod(
         this,
