@@ -70,6 +70,7 @@ class TestResolverServiceHardening : public QObject {
   void connectionLimitIsExact();
   void cacheAnswersTheSecondRequest();
   void failureIsNotCached();
+  void realExtractorAnswerIsCached();
   void shortAddresses_data();
   void shortAddresses();
   void healthAndDraining();
@@ -341,6 +342,31 @@ void TestResolverServiceHardening::failureIsNotCached() {
   f.close();
   QCOMPARE(ask(service_->port(), resolveRequest(page)).status, 200);
   QCOMPARE(linesOf(runs_), 2);
+}
+
+void TestResolverServiceHardening::realExtractorAnswerIsCached() {
+  const QString real = "/usr/bin/yt-dlp";
+  if (!QFile::exists(real)) QSKIP("yt-dlp is not installed (scripts/install-deps.sh)");
+  qputenv("RK_EXTRACTOR", real.toUtf8());
+  service_->guard().setAllowPrivate(true);
+  answers_["/watch?v=real"] =
+      HttpResponse{200,
+                   "<html><head><title>Real</title></head><body><video src=\"/media/real.mp4\">"
+                   "</video></body></html>"};
+  answers_["/media/real.mp4"] = HttpResponse{200, QByteArray(4096, 'v')};
+  answers_["/media/real.mp4"].contentType = "video/mp4";
+  const QString page = pages_->base() + "watch?v=real";
+  const Answer first = ask(service_->port(), resolveRequest(page));
+  QVERIFY2(first.status == 200, qPrintable(log_.join('\n')));
+  QVERIFY2(log_.last().contains("extractor: "), qPrintable(log_.last()));
+  const download::ResolvedVideo v = download::ParseResolverReply(QString::fromUtf8(first.body));
+  QCOMPARE(v.MediaAddress, pages_->base() + "media/real.mp4");
+  // The second asking fetches nothing: neither the service nor an extractor reads the page.
+  const qsizetype fetched = pages_->requests().size();
+  const Answer second = ask(service_->port(), resolveRequest(page));
+  QCOMPARE(second.body, first.body);
+  QVERIFY2(log_.last().contains("cache: "), qPrintable(log_.last()));
+  QCOMPARE(pages_->requests().size(), fetched);
 }
 
 void TestResolverServiceHardening::shortAddresses_data() {
