@@ -21,7 +21,8 @@ class TestHelpersProgress : public QObject {
 
 void TestHelpersProgress::cancelStopsTheDownload() {
   constexpr const char* archive = "deno-x86_64-unknown-linux-gnu.zip";
-  rktest::ReleaseServer server;
+  // The runtime project's own host, over HTTPS.
+  rktest::ReleaseServer server(true);
   rktest::HttpResponse slow{200, QByteArray(3000, 'z')};
   slow.announcedLength = 900000;
   slow.stall = true;
@@ -30,6 +31,7 @@ void TestHelpersProgress::cancelStopsTheDownload() {
   helpers::UpdateSetup setup;
   setup.Folder = helpers::HelpersFolder();
   setup.RuntimeRelease = QUrl(server.runtimeBase());
+  setup.RuntimeFromProject = true;
   setup.UpdateExtractor = false;
   setup.InstallRuntime = true;
   setup.RuntimeArchive = archive;
