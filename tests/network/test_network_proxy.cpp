@@ -3,6 +3,7 @@
 // connection and its resume, and the helper update all reach the local servers through the
 // proxy (its log shows them); hosts in no_proxy go direct; a proxy that is down or wants
 // credentials is named in the failure.
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -325,7 +326,8 @@ void TestNetworkProxy::helperUpdate() {
   QVERIFY(QDir().mkpath(helpers::HelpersFolder()));
   writeProgram(helpers::OwnExtractorPath(), rktest::StandInExtractor("2024.01.05", args));
   rktest::ReleaseServer server;
-  const QByteArray fresh = rktest::StandInExtractor("2025.12.01", args);
+  const QByteArray fresh =
+      rktest::StandInExtractor(QDate::currentDate().toString("yyyy.MM.dd"), args);
   server.extractor.putSignedExtractor(fresh, *release_);
   useProxy(proxy.address());
 
@@ -396,8 +398,9 @@ void TestNetworkProxy::proxyNamedInFailures() {
     message = result.reason;
   } else if (what == "update") {
     rktest::ReleaseServer release;
-    release.extractor.putSignedExtractor(rktest::StandInExtractor("2025.12.01", "/dev/null"),
-                                         *release_);
+    release.extractor.putSignedExtractor(
+        rktest::StandInExtractor(QDate::currentDate().toString("yyyy.MM.dd"), "/dev/null"),
+        *release_);
     const helpers::UpdateOutcome outcome = runUpdate(release);
     QVERIFY(!outcome.Ok);
     message = outcome.Message;
