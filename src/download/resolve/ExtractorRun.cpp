@@ -177,77 +177,32 @@ ExtractorRun::ExtractorRun(QString program, QString pageAddress, int timeoutMs, 
     : QObject(parent),
       program_(std::move(program)),
       pageAddress_(std::move(pageAddress)),
-      timeoutMs_(timeoutMs) {
-  timeout_.setSingleShot(true);
-  connect(&timeout_, &QTimer::timeout, this, [this] {
-    timedOut_ = true;
-    // The extractor's own children (a runtime, ffmpeg) go with it.
-    platform::ProcessTracker::KillGroup(process_);
-  });
-}
-
-ExtractorRun::~ExtractorRun() {
-  if (process_) {
-    process_->disconnect(this);
-    platform::ProcessTracker::KillGroup(process_);
-  }
+      timeoutMs_(timeoutMs),
+      process_(timeoutMs) {
+  connect(&process_, &ExtractorProcess::ended, this, &ExtractorRun::ended);
 }
 
 void ExtractorRun::start() {
-  process_ = platform::ProcessTracker::instance().startGroup(
-      program_, leadingArguments_ + ExtractorArguments(pageAddress_, format_));
-  if (!process_) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          ExtractorResult r;
-          r.Reason = "The extractor program could not be started.";
-          finish(r);
-        },
-        Qt::QueuedConnection);
-    return;
-  }
-  connect(process_, &QProcess::readyReadStandardOutput, this, [this] {
-    output_ += process_->readAllStandardOutput();
-    if (output_.size() > kMaxOutput && !overflow_) {
-      overflow_ = true;
-      process_->kill();
-    }
-  });
-  connect(process_, &QProcess::readyReadStandardError, this, [this] {
-    if (errors_.size() < 64 * 1024)
-      errors_ += process_->readAllStandardError();
-    else
-      process_->readAllStandardError();
-  });
-  connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-    output_ += process_->readAllStandardOutput();
-    timeout_.stop();
-    ExtractorResult r;
-    if (timedOut_) {
-      r.Reason =
-          QString("The extractor gave no answer within %1 seconds.").arg(timeoutMs_ / 1000.0);
-    } else if (overflow_) {
-      r.Reason = "The extractor's output is too long.";
-    } else if (status != QProcess::NormalExit || code != 0) {
-      // Its own explanation, when it gave one: the last line of its error output.
-      const QByteArrayList lines = errors_.trimmed().split('\n');
-      const QString said = QString::fromUtf8(lines.last().trimmed()).left(300);
-      r.Reason = said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(code)
-                                : "The extractor failed: " + said;
-      r.OwnError = status == QProcess::NormalExit && !said.isEmpty();
-    } else {
-      r = ParseExtractorOutput(output_);
-    }
-    finish(r);
-  });
-  if (timeoutMs_ > 0) timeout_.start(timeoutMs_);
+  process_.start(program_, leadingArguments_ + ExtractorArguments(pageAddress_, format_));
 }
 
-void ExtractorRun::finish(ExtractorResult result) {
-  if (done_) return;
-  done_ = true;
-  emit finished(result);
+void ExtractorRun::ended(const ExtractorOutcome& o) {
+  ExtractorResult r;
+  if (!o.Started) {
+    r.Reason = "The extractor program could not be started.";
+  } else if (o.TimedOut) {
+    r.Reason = QString("The extractor gave no answer within %1 seconds.").arg(timeoutMs_ / 1000.0);
+  } else if (o.Overflow) {
+    r.Reason = "The extractor's output is too long.";
+  } else if (!o.Succeeded) {
+    // Its own explanation, when it gave one: the last line of its error output.
+    r.Reason = o.Said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(o.ExitCode)
+                                : "The extractor failed: " + o.Said;
+    r.OwnError = o.NormalExit && !o.Said.isEmpty();
+  } else {
+    r = ParseExtractorOutput(o.Output);
+  }
+  emit finished(r);
 }
 
 }  // namespace download

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "download/resolve/ExtractorProcess.h"
 #include "download/transfer/RequestHeaders.h"
 
 namespace download {
@@ -68,10 +69,7 @@ bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value);
 class ExtractorRun : public QObject {
   Q_OBJECT
  public:
-  static constexpr qint64 kMaxOutput = 32 * 1024 * 1024;
-
   ExtractorRun(QString program, QString pageAddress, int timeoutMs, QObject* parent = nullptr);
-  ~ExtractorRun() override;
 
   // Options put before the extractor's own (which runtime it uses).
   void setLeadingArguments(QStringList arguments) { leadingArguments_ = std::move(arguments); }
@@ -85,20 +83,14 @@ class ExtractorRun : public QObject {
   void finished(const download::ExtractorResult& result);
 
  private:
-  void finish(ExtractorResult result);
+  void ended(const ExtractorOutcome& outcome);
 
   QString program_;
   QString pageAddress_;
   QStringList leadingArguments_;
   int timeoutMs_;
   QString format_ = QString::fromLatin1(kSingleFileFormat);
-  QPointer<QProcess> process_;
-  QTimer timeout_;
-  QByteArray output_;
-  QByteArray errors_;
-  bool done_ = false;
-  bool timedOut_ = false;
-  bool overflow_ = false;
+  ExtractorProcess process_;
 };
 
 }  // namespace download

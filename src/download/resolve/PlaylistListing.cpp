@@ -44,75 +44,35 @@ PlaylistInfo ParsePlaylistListing(const QByteArray& output) {
 }
 
 PlaylistListing::PlaylistListing(QString pageAddress, int timeoutMs, QObject* parent)
-    : QObject(parent), pageAddress_(std::move(pageAddress)), timeoutMs_(timeoutMs) {
-  timeout_.setSingleShot(true);
-  connect(&timeout_, &QTimer::timeout, this, [this] {
-    timedOut_ = true;
-    if (process_) process_->kill();
-  });
-}
-
-PlaylistListing::~PlaylistListing() {
-  if (process_) {
-    process_->disconnect(this);
-    process_->kill();
-  }
+    : QObject(parent),
+      pageAddress_(std::move(pageAddress)),
+      timeoutMs_(timeoutMs),
+      process_(timeoutMs) {
+  connect(&process_, &ExtractorProcess::ended, this, &PlaylistListing::ended);
 }
 
 void PlaylistListing::start() {
   helpers::PrepareExtractorCommand(this, timeoutMs_, [this](const helpers::ExtractorCommand& c) {
-    run(c.Program, c.LeadingArguments);
+    process_.start(c.Program, c.LeadingArguments + PlaylistListingArguments(pageAddress_));
   });
 }
 
-void PlaylistListing::run(const QString& program, const QStringList& leading) {
-  if (!program.isEmpty())
-    process_ = platform::ProcessTracker::instance().start(
-        program, leading + PlaylistListingArguments(pageAddress_), {}, true);
-  if (!process_) {
-    PlaylistInfo info;
+void PlaylistListing::ended(const ExtractorOutcome& o) {
+  PlaylistInfo info;
+  if (!o.Started) {
     info.Reason = "The extractor program could not be started.";
-    finish(info);
-    return;
+  } else if (o.TimedOut) {
+    info.Reason =
+        QString("The extractor gave no listing within %1 seconds.").arg(timeoutMs_ / 1000.0);
+  } else if (o.Overflow) {
+    info.Reason = "The extractor's listing is too long.";
+  } else if (!o.Succeeded) {
+    info.Reason = o.Said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(o.ExitCode)
+                                   : "The extractor failed: " + o.Said;
+  } else {
+    info = ParsePlaylistListing(o.Output);
   }
-  connect(process_, &QProcess::readyReadStandardOutput, this, [this] {
-    output_ += process_->readAllStandardOutput();
-    if (output_.size() > kMaxOutput && !overflow_) {
-      overflow_ = true;
-      process_->kill();
-    }
-  });
-  connect(process_, &QProcess::readyReadStandardError, this, [this] {
-    const QByteArray more = process_->readAllStandardError();
-    if (errors_.size() < 64 * 1024) errors_ += more;
-  });
-  connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-    output_ += process_->readAllStandardOutput();
-    timeout_.stop();
-    PlaylistInfo info;
-    if (timedOut_) {
-      info.Reason =
-          QString("The extractor gave no listing within %1 seconds.").arg(timeoutMs_ / 1000.0);
-    } else if (overflow_) {
-      info.Reason = "The extractor's listing is too long.";
-    } else if (status != QProcess::NormalExit || code != 0) {
-      const QString said = QString::fromUtf8(errors_.trimmed().split('\n').last().trimmed());
-      info.Reason = said.isEmpty() ? QString("The extractor failed (exit code %1).").arg(code)
-                                   : "The extractor failed: " + said.left(300);
-    } else {
-      info = ParsePlaylistListing(output_);
-    }
-    finish(info);
-  });
-  if (timeoutMs_ > 0) timeout_.start(timeoutMs_);
-}
-
-void PlaylistListing::finish(PlaylistInfo info) {
-  if (done_) return;
-  done_ = true;
-  // Never from inside start(): the caller may not be ready for the answer yet.
-  QMetaObject::invokeMethod(
-      this, [this, info] { emit finished(info); }, Qt::QueuedConnection);
+  emit finished(info);
 }
 
 }  // namespace download

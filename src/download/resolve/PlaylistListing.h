@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "download/resolve/ExtractorProcess.h"
+
 namespace download {
 
 struct PlaylistItem {
@@ -34,10 +36,7 @@ PlaylistInfo ParsePlaylistListing(const QByteArray& output);
 class PlaylistListing : public QObject {
   Q_OBJECT
  public:
-  static constexpr qint64 kMaxOutput = 32 * 1024 * 1024;
-
   PlaylistListing(QString pageAddress, int timeoutMs, QObject* parent = nullptr);
-  ~PlaylistListing() override;
 
   // Finds the extractor and runs it; `finished` follows exactly once, never from inside start().
   void start();
@@ -46,18 +45,11 @@ class PlaylistListing : public QObject {
   void finished(const download::PlaylistInfo& info);
 
  private:
-  void run(const QString& program, const QStringList& leading);
-  void finish(PlaylistInfo info);
+  void ended(const ExtractorOutcome& outcome);
 
   QString pageAddress_;
   int timeoutMs_;
-  QPointer<QProcess> process_;
-  QTimer timeout_;
-  QByteArray output_;
-  QByteArray errors_;
-  bool done_ = false;
-  bool timedOut_ = false;
-  bool overflow_ = false;
+  ExtractorProcess process_;
 };
 
 }  // namespace download
