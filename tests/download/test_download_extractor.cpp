@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "download/DownloadFlow.h"
+#include "download/ResolveScheduler.h"
 #include "download/resolve/ResolverChoice.h"
 #include "download/transfer/ExtractorDownload.h"
 #include "download/transfer/ExtractorJob.h"
@@ -31,9 +32,11 @@ namespace {
 
 constexpr int kWait = 60000;
 
-// The Download panel without widgets, resolving through the built-in resolver and reelkeep.ini.
+// The Download panel without widgets, resolving through the built-in resolver and reelkeep.ini in
+// the background, as the window does.
 struct Rig {
   explicit Rig(QString out) : outDir(std::move(out)) {
+    flow.setBackground(&scheduler, [] { return true; });
     transfer.setTimers(rktest::ManualTimers());
     transfer.setHeaderLookup(
         [this](const QString& url) { return choice.builtin().HeadersFor(url); });
@@ -45,7 +48,15 @@ struct Rig {
   download::ResolverChoice choice{[this] { return ini; }};
   rktest::FakePrompts prompts;
   DownloadQueue queue{state, transfer, rktest::ManualTimers(), hooks()};
+  download::ResolveScheduler scheduler{queue, choice, prompts, [this] { return outDir; }};
   download::DownloadFlow flow{queue, choice, prompts, [this] { return outDir; }};
+
+  // GO on `address`; true once its one entry is resolved.
+  bool go(const QString& address) {
+    return flow.Go(address).isEmpty() &&
+           QTest::qWaitFor([this] { return queue.model().count() == 1 && entry(0).resolved(); },
+                           kWait);
+  }
 
   download::QueueHooks hooks() {
     download::QueueHooks h;
@@ -276,7 +287,7 @@ void TestDownloadExtractor::segmentedStream() {
     if (rig.queue.model().count() > 0 && !rig.entry(0).ProgressText.isEmpty())
       texts << rig.entry(0).ProgressText;
   });
-  QCOMPARE(rig.flow.Go(page("hls.html")), QString());
+  QVERIFY2(rig.go(page("hls.html")), qPrintable(rig.prompts.messages.join('\n')));
   QCOMPARE(rig.queue.model().count(), 1);
   const int pageReads = requestsFor("/hls.html");
   const QString caption = rig.entry(0).Caption;
@@ -308,7 +319,7 @@ void TestDownloadExtractor::cancelMidStream() {
   slow.stall = true;
   answers_["/seg1.ts"] = slow;
   Rig rig(out_);
-  QCOMPARE(rig.flow.Go(page("hls.html")), QString());
+  QVERIFY2(rig.go(page("hls.html")), qPrintable(rig.prompts.messages.join('\n')));
   QTRY_VERIFY_WITH_TIMEOUT(requestsFor("/seg1.ts") == 1, kWait);
   QTRY_VERIFY_WITH_TIMEOUT(rig.entry(0).ProgressBarShown, kWait);
   QVERIFY(rig.queue.ExtractorTransfers());
@@ -328,7 +339,7 @@ void TestDownloadExtractor::cancelMidStream() {
 void TestDownloadExtractor::missingSegmentFails() {
   answers_["/seg1.ts"] = HttpResponse{404, "gone"};
   Rig rig(out_);
-  QCOMPARE(rig.flow.Go(page("hls.html")), QString());
+  QVERIFY2(rig.go(page("hls.html")), qPrintable(rig.prompts.messages.join('\n')));
   QTRY_VERIFY_WITH_TIMEOUT(rig.queue.model().count() == 1 && rig.entry(0).Failed, kWait);
   QVERIFY(!rig.state.DownloadBusy);
   QCOMPARE(rig.prompts.messages.size(), 1);
@@ -381,7 +392,7 @@ void TestDownloadExtractor::plainFormats() {
   bool extractorTransferred = false;
   QObject::connect(&rig.queue.model(), &QAbstractItemModel::dataChanged,
                    [&] { extractorTransferred |= rig.queue.ExtractorTransfers(); });
-  QCOMPARE(rig.flow.Go(page("manifest")), QString());
+  QVERIFY2(rig.go(page("manifest")), qPrintable(rig.prompts.messages.join('\n')));
   QCOMPARE(rig.queue.model().count(), 1);
   QCOMPARE(rig.entry(0).Caption, caption);
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
@@ -424,7 +435,7 @@ void TestDownloadExtractor::soundOnly() {
   answers_["/song"] = html;
   Rig rig(out_);
   QVERIFY(platform::WriteProfileString(rig.ini, "Download", "SoundOnly", "1"));
-  QCOMPARE(rig.flow.Go(page("song")), QString());
+  QVERIFY2(rig.go(page("song")), qPrintable(rig.prompts.messages.join('\n')));
   QCOMPARE(rig.queue.model().count(), 1);
   QCOMPARE(rig.entry(0).Caption, QString("Night Song.m4a"));
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
@@ -459,7 +470,7 @@ void TestDownloadExtractor::subtitles() {
   answers_["/subs.html"].contentType = "text/html";
   Rig rig(out_);
   QVERIFY(platform::WriteProfileString(rig.ini, "Download", "SubtitleLanguages", "en, de, fr"));
-  QCOMPARE(rig.flow.Go(page("subs.html")), QString());
+  QVERIFY2(rig.go(page("subs.html")), qPrintable(rig.prompts.messages.join('\n')));
   QCOMPARE(rig.queue.model().count(), 1);
   const QString caption = rig.entry(0).Caption;
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);

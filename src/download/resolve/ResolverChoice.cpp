@@ -61,7 +61,8 @@ bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values,
 
 QPointer<QObject> ResolverChoice::ResolveInBackground(const QString& pageAddress,
                                                       std::function<void(const Resolution&)> done) {
-  builtin_.setTwoStreams(true, ConfiguredMaxHeight(iniPath_ ? iniPath_() : QString()));
+  // The same choices as every resolution of the panel.
+  configureBuiltin();
   return builtin_.resolve(pageAddress, std::move(done));
 }
 
