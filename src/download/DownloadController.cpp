@@ -61,8 +61,6 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
                                            options.timers ? options.timers : platform::QtTimers(),
                                            std::move(hooks));
   scheduler_ = std::make_unique<ResolveScheduler>(*queue_, resolver_, *prompts_, outputFolder);
-  // A playlist's listing may take longer than one video's answer.
-  scheduler_->setListingTimeout(4 * options.extractorTimeoutMs);
   flow_ = std::make_unique<DownloadFlow>(*queue_, resolver_, *prompts_, outputFolder);
   flow_->setBackground(scheduler_.get(), [this] { return !resolver_.UsesService(); });
   helpers::CheckHooks checkHooks;

@@ -114,24 +114,26 @@ void ResolveScheduler::start(int row) {
 
 void ResolveScheduler::resolved(quint64 id, const Resolution& r) {
   jobs_.remove(id);
+  emit runningChanged(Running());
   const int row = model_.rowOfId(id);
   if (row < 0) {
-    emit runningChanged(Running());
     schedulePump();
     return;
   }
   const DownloadEntry& e = model_.entry(row);
+  if (r.PlaylistCount > 1 && r.Playlist.Ok && !e.ResolveWhenNear) {
+    listed(id, r);
+    return;
+  }
   if (!r.Found && r.ExtractorError && !retried_.contains(id) && afterExtractorError_ &&
       afterExtractorError_()) {
     // An updated extractor is worth one more try.
     retried_.insert(id);
     model_.state(row).ResolveState = DownloadEntry::Resolve::Waits;
-    emit runningChanged(Running());
     schedulePump();
     return;
   }
   if (!r.Found) {
-    emit runningChanged(Running());
     QString message = r.Message;
     if (message.isEmpty()) {
       message = QString::fromLatin1(kCannotFindUrl);
@@ -140,34 +142,27 @@ void ResolveScheduler::resolved(quint64 id, const Resolution& r) {
     drop(id, message, r.ExtractorReason.isEmpty() ? r.Reason : r.ExtractorReason);
     return;
   }
-  if (r.PlaylistCount > 1 && !e.ResolveWhenNear) {
-    // A playlist: its entries are listed before the question.
-    auto* listing = new PlaylistListing(e.PageAddress, listingTimeoutMs_, this);
-    jobs_[id].listing = listing;
-    connect(listing, &PlaylistListing::finished, this,
-            [this, id, r, listing](const PlaylistInfo& info) {
-              listing->deleteLater();
-              jobs_.remove(id);
-              emit runningChanged(Running());
-              listed(id, r, info);
-            });
-    listing->start();
-    return;
-  }
-  emit runningChanged(Running());
   accept(id, r);
 }
 
-void ResolveScheduler::listed(quint64 id, const Resolution& first, const PlaylistInfo& info) {
-  if (model_.rowOfId(id) < 0) return;
-  if (!info.Ok || info.Items.size() < 2 ||
-      !prompts_.Confirm(PlaylistQuestion(int(info.Items.size()), info.Title))) {
-    // No: the video the address names, or the first.
-    accept(id, first);
-    return;
-  }
+void ResolveScheduler::listed(quint64 id, const Resolution& first) {
+  const PlaylistInfo& info = first.Playlist;
+  const bool all = info.Items.size() >= 2 &&
+                   prompts_.Confirm(PlaylistQuestion(int(info.Items.size()), info.Title));
   const int row = model_.rowOfId(id);  // the question may have let others change the list
   if (row < 0) return;
+  if (!all) {
+    // No: the video the address names, or the first.
+    if (first.Found) {
+      accept(id, first);
+      return;
+    }
+    // Only listed so far: its own page is resolved as a GO's entry is.
+    model_.state(row).PageAddress = info.Items.first().Address;
+    model_.setUnresolved(row);
+    schedulePump();
+    return;
+  }
   const QString folder = PlaylistFolder(info.Title);
   QVector<DownloadEntry> entries;
   for (const PlaylistItem& item : info.Items) {
@@ -180,11 +175,14 @@ void ResolveScheduler::listed(quint64 id, const Resolution& first, const Playlis
     e.ResolveWhenNear = true;
     e.ListedTitle = item.Title;
     e.Folder = folder;
+    e.PlaylistId = id;
     e.Id = ++nextId_;
     entries.append(e);
   }
   model_.remove(row);
   model_.insertEntries(row, entries);
+  // The first video was resolved a moment ago: it need not be again.
+  if (first.Found && info.Items.first().Index == 0) accept(entries.first().Id, first);
 }
 
 void ResolveScheduler::accept(quint64 id, const Resolution& r) {
@@ -242,13 +240,12 @@ void ResolveScheduler::stop(quint64 id) {
   const Job job = it.value();
   jobs_.erase(it);
   BuiltinResolver::cancel(job.resolution);
-  delete job.listing.data();
   emit runningChanged(Running());
 }
 
 void ResolveScheduler::startQueue() {
   // Not during the pause after a completion: that start is already prepared.
-  if (!queue_.Busy() && !queue_.Timer10().isActive()) queue_.StartNext();
+  if (!queue_.Busy() && !queue_.NextStartPending()) queue_.StartNext();
 }
 
 }  // namespace download

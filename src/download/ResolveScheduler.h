@@ -12,7 +12,6 @@
 
 #include "download/list/DownloadQueue.h"
 #include "download/resolve/BuiltinResolver.h"
-#include "download/resolve/PlaylistListing.h"
 #include "download/resolve/ResolverChoice.h"
 #include "shell/Prompts.h"
 
@@ -38,7 +37,6 @@ class ResolveScheduler : public QObject {
                    std::function<QString()> outputFolder, QObject* parent = nullptr);
   ~ResolveScheduler() override;
 
-  void setListingTimeout(int ms) { listingTimeoutMs_ = ms; }
   // Asked when a resolution failed after the extractor's own error; true: try once more (an
   // updated extractor was installed).
   void setAfterExtractorError(std::function<bool()> hook) {
@@ -60,13 +58,13 @@ class ResolveScheduler : public QObject {
  private:
   struct Job {
     QPointer<QObject> resolution;
-    QPointer<PlaylistListing> listing;
   };
   void schedulePump();
   void pump();
   void start(int row);
   void resolved(quint64 id, const Resolution& r);
-  void listed(quint64 id, const Resolution& first, const PlaylistInfo& info);
+  // A playlist: the question, then its entries in place of the GO's one.
+  void listed(quint64 id, const Resolution& first);
   void accept(quint64 id, const Resolution& r);
   // The entry's resolution came to nothing: a GO's entry goes, a playlist's is marked failed.
   void drop(quint64 id, const QString& message, const QString& reason);
@@ -79,7 +77,6 @@ class ResolveScheduler : public QObject {
   shell::Prompts& prompts_;
   std::function<QString()> outputFolder_;
   std::function<bool()> afterExtractorError_;
-  int listingTimeoutMs_ = 120000;
   QHash<quint64, Job> jobs_;
   quint64 nextId_ = 0;
   QSet<quint64> retried_;  // tried once more after an extractor update

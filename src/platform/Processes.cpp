@@ -48,12 +48,49 @@ QPointer<QProcess> ProcessTracker::launch(const QString& program, const QStringL
     delete p;
     return nullptr;
   }
+  track(p);
+  return p;
+}
+
+void ProcessTracker::track(QProcess* p) {
   running_.append(p);
   connect(p, &QProcess::finished, this, [this, p] {
     running_.removeAll(p);
     p->deleteLater();
   });
-  return p;
+}
+
+ProcessTracker::Pipe ProcessTracker::startPipe(const QString& program, const QStringList& args,
+                                               const QString& reader, const QStringList& readerArgs,
+                                               const QString& workDir) {
+  if (program.isEmpty() || reader.isEmpty()) return {};
+  auto* w = new QProcess(this);
+  auto* r = new QProcess(this);
+  for (QProcess* p : {w, r}) {
+    p->setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (!workDir.isEmpty()) p->setWorkingDirectory(workDir);
+  }
+  w->setProgram(program);
+  w->setArguments(args);
+  w->setStandardInputFile(QProcess::nullDevice());
+  w->setStandardOutputProcess(r);
+  r->setProgram(reader);
+  r->setArguments(readerArgs);
+  r->setStandardOutputFile(QProcess::nullDevice());
+  r->start();
+  w->start();
+  if (!r->waitForStarted(5000) || !w->waitForStarted(5000)) {
+    for (QProcess* p : {w, r}) {
+      KillGroup(p);
+      p->waitForFinished(3000);
+    }
+    delete w;
+    delete r;
+    return {};
+  }
+  track(w);
+  track(r);
+  return {w, r};
 }
 
 bool ProcessTracker::KillProcessByName(const QString& path) {

@@ -22,6 +22,16 @@ class ProcessTracker : public QObject {
   // KillGroup() also ends the children it starts.
   QPointer<QProcess> startGroup(const QString& program, const QStringList& args);
 
+  // `program`'s standard output fed into `reader`'s standard input, both in `workDir`, each
+  // leading a process group of its own; the error output of both captured, the reader's
+  // standard output discarded. Both start or neither does.
+  struct Pipe {
+    QPointer<QProcess> writer;
+    QPointer<QProcess> reader;
+  };
+  Pipe startPipe(const QString& program, const QStringList& args, const QString& reader,
+                 const QStringList& readerArgs, const QString& workDir);
+
   // Ends `process` and every process of its group (a process from startGroup()).
   static void KillGroup(QProcess* process);
 
@@ -35,6 +45,7 @@ class ProcessTracker : public QObject {
  private:
   QPointer<QProcess> launch(const QString& program, const QStringList& args, const QString& workDir,
                             bool captureOutput, bool ownGroup);
+  void track(QProcess* p);
   QList<QPointer<QProcess>> running_;
 };
 

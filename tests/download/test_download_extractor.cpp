@@ -119,6 +119,8 @@ class TestDownloadExtractor : public QObject {
   void progressLine();
   void subtitleChoice_data();
   void subtitleChoice();
+  void piped_data();
+  void piped();
   void initTestCase();
   void init();
   void segmentedStream();
@@ -201,6 +203,28 @@ void TestDownloadExtractor::subtitleChoice() {
        download::ChooseSubtitles(info, download::SubtitleLanguageList(wanted)))
     got << s.Language + " " + s.Address;
   QCOMPARE(got, chosen);
+}
+
+// Which streams go from the extractor straight into the transcoder.
+void TestDownloadExtractor::piped_data() {
+  QTest::addColumn<QByteArray>("info");
+  QTest::addColumn<bool>("piped");
+  QTest::newRow("one HLS stream") << QByteArray(R"({"protocol":"m3u8_native","url":"u"})") << true;
+  QTest::newRow("HLS picture and sound")
+      << QByteArray(R"({"protocol":"m3u8_native","vcodec":"avc1","acodec":"mp4a"})") << true;
+  QTest::newRow("two streams to join")
+      << QByteArray(R"({"protocol":"m3u8_native+m3u8_native","requested_formats":[{},{}]})")
+      << false;
+  QTest::newRow("sound alone") << QByteArray(R"({"protocol":"m3u8_native","vcodec":"none"})")
+                               << false;
+  QTest::newRow("DASH segments") << QByteArray(R"({"protocol":"http_dash_segments"})") << false;
+  QTest::newRow("HLS through the transcoder") << QByteArray(R"({"protocol":"m3u8"})") << false;
+}
+
+void TestDownloadExtractor::piped() {
+  QFETCH(QByteArray, info);
+  QFETCH(bool, piped);
+  QCOMPARE(download::PipedToTranscoder(info), piped);
 }
 
 void TestDownloadExtractor::initTestCase() {
@@ -295,6 +319,7 @@ void TestDownloadExtractor::segmentedStream() {
   QTRY_VERIFY_WITH_TIMEOUT(!rig.state.DownloadBusy, kWait);
   QVERIFY2(rig.entry(0).complete(), qPrintable(rig.prompts.messages.join('\n')));
   QVERIFY(rig.prompts.messages.isEmpty());
+  QVERIFY(download::PipedToTranscoder(rig.entry(0).Job.Info));
 
   const QJsonObject probed = probe(out_ + caption);
   QCOMPARE(streamsOf(probed), (QStringList{"video:h264", "audio:aac"}));

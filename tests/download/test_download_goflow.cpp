@@ -55,6 +55,8 @@ struct Panel {
     controller.addressBox()->setText(text);
     controller.go();
   }
+  int pauses = 0;          // Timer10 ticks
+  int playlistStarts = 0;  // starts of a playlist's next video, without the pause
   // Runs the queue until no entry waits or resolves, ticking the pause between transfers.
   bool finish() {
     QElapsedTimer clock;
@@ -66,8 +68,8 @@ struct Panel {
         open = open || (!e.complete() && !e.Failed);
       }
       if (!open) return true;
-      auto& timer10 = manual(controller.queue().Timer10());
-      if (timer10.isActive()) timer10.tick();
+      pauses += manual(controller.queue().Timer10()).tick();
+      playlistStarts += manual(controller.queue().PlaylistNext()).tick();
       QTest::qWait(20);
     }
     return false;
@@ -370,6 +372,9 @@ void TestDownloadGoFlow::playlist() {
   QCOMPARE(done, complete);
   QCOMPARE(notDone, failed);
   QCOMPARE(p.prompts->messages.size(), failed.size());
+  // One playlist is one request: its videos follow each other without the 2 s pause.
+  QCOMPARE(p.pauses, 0);
+  QCOMPARE(p.playlistStarts, int(complete.size() + failed.size()) - 1);
   // Each file holds its own clip's bytes, fetched in the playlist's order.
   QStringList fetched;
   for (const HttpRequest& r : site_->requests())

@@ -44,6 +44,7 @@ struct DownloadEntry {
   bool ResolveWhenNear = false;  // a playlist's entry: resolved when the queue comes near it
   QString ListedTitle;           // the title the playlist named, raw
   QString Folder;                // the playlist's subfolder of the output folder ("Title/")
+  quint64 PlaylistId = 0;        // the entries of one playlist share it; 0: none
   quint64 Id = 0;                // stays with the entry while rows come and go
   bool resolved() const { return ResolveState == Resolve::Done; }
   bool complete() const { return SubItem == QLatin1String(kDownloadComplete); }

@@ -34,11 +34,13 @@ DownloadQueue::DownloadQueue(shell::WindowState& state, HttpGetFile& transfer,
       hooks_(std::move(hooks)),
       model_(this),
       timer10_(timers(kNextStartInterval)),
+      playlistNext_(timers(kPlaylistNextInterval)),
       timer11_(timers(kCancelNoticeDelay)),
       timer12_(timers(kCancelCleanupDelay)) {
   clock_.start();
   if (!hooks_.clockMs) hooks_.clockMs = [this] { return clock_.elapsed(); };
   timer10_->setOnTimeout([this] { Timer10Timer(); });
+  playlistNext_->setOnTimeout([this] { Timer10Timer(); });
   timer11_->setOnTimeout([this] { Timer11Timer(); });
   timer12_->setOnTimeout([this] { Timer12Timer(); });
   connect(&transfer_, &HttpGetFile::progress, this, &DownloadQueue::HTTPGetFileProgress);
@@ -103,7 +105,7 @@ void DownloadQueue::StartNext() {
   if (row < 0) return;
   // A start now replaces the one pending after a completion; that one would start this
   // transfer's file a second time.
-  timer10_->stop();
+  stopNextStart();
   prepare(row);
   begin();
 }
@@ -243,8 +245,9 @@ void DownloadQueue::complete() {
   downloadCancelRequested_ = false;
   const int next = model_.firstWaiting();
   if (next < 0) return;
+  const int done = currentTransferIndex_;
   prepare(next);
-  timer10_->start();
+  startNextStart(done, next);
 }
 
 void DownloadQueue::HTTPGetFileFailed(const QString& reason, bool aborted) {
@@ -319,7 +322,7 @@ void DownloadQueue::fail(const QString& reason) {
   const int next = model_.firstWaiting();
   if (next >= 0) {
     prepare(next);
-    timer10_->start();
+    startNextStart(row, next);
   }
   if (hooks_.transferFailed) hooks_.transferFailed(caption, reason);
 }
@@ -336,9 +339,21 @@ void DownloadQueue::HTTPGetFileRetrying() {
 }
 
 void DownloadQueue::Timer10Timer() {
-  timer10_->stop();
+  stopNextStart();
   if (hooks_.switchToDownload) hooks_.switchToDownload();
   begin();
+}
+
+void DownloadQueue::startNextStart(int done, int next) {
+  // One playlist is one request: its videos follow each other without the pause.
+  const quint64 playlist = done < model_.count() ? model_.entry(done).PlaylistId : 0;
+  const bool same = playlist != 0 && model_.entry(next).PlaylistId == playlist;
+  (same ? playlistNext_ : timer10_)->start();
+}
+
+void DownloadQueue::stopNextStart() {
+  timer10_->stop();
+  playlistNext_->stop();
 }
 
 void DownloadQueue::Timer11Timer() {
@@ -408,7 +423,7 @@ bool DownloadQueue::MenuEnabled() const { return !state_.DownloadBusy; }
 
 bool DownloadQueue::RemoveURL(int row) {
   if (state_.DownloadBusy || row < 0 || row >= model_.count()) return false;
-  timer10_->stop();
+  stopNextStart();
   timer11_->stop();
   abortTransfer();
   removeWorkFiles(row);
@@ -420,7 +435,7 @@ bool DownloadQueue::RemoveURL(int row) {
 
 bool DownloadQueue::ClearList() {
   if (state_.DownloadBusy) return false;
-  timer10_->stop();
+  stopNextStart();
   timer11_->stop();
   abortTransfer();
   for (int row = 0; row < model_.count(); ++row) removeWorkFiles(row);
@@ -431,7 +446,7 @@ bool DownloadQueue::ClearList() {
 }
 
 void DownloadQueue::ExitCleanup() {
-  timer10_->stop();
+  stopNextStart();
   timer11_->stop();
   timer12_->stop();
   ++resolveSerial_;

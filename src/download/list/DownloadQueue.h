@@ -41,6 +41,7 @@ class DownloadQueue : public QObject {
   Q_OBJECT
  public:
   static constexpr int kNextStartInterval = 2000;   // Timer10
+  static constexpr int kPlaylistNextInterval = 0;   // the next video of the same playlist
   static constexpr int kCancelNoticeDelay = 1000;   // Timer11
   static constexpr int kCancelCleanupDelay = 1000;  // Timer12
 
@@ -79,6 +80,10 @@ class DownloadQueue : public QObject {
   // The extractor's downloader transfers the current entry.
   bool ExtractorTransfers() const { return extractor_.isRunning(); }
   platform::Timer& Timer10() { return *timer10_; }
+  // Starts the next video of a playlist, at the next turn of the event loop.
+  platform::Timer& PlaylistNext() { return *playlistNext_; }
+  // A start after a completion is pending (either timer).
+  bool NextStartPending() const { return timer10_->isActive() || playlistNext_->isActive(); }
   platform::Timer& Timer11() { return *timer11_; }
   platform::Timer& Timer12() { return *timer12_; }
 
@@ -93,6 +98,9 @@ class DownloadQueue : public QObject {
   void HTTPGetFileFailed(const QString& reason, bool aborted);
   void HTTPGetFileRetrying();
   void Timer10Timer();
+  // After entry `done` ended: Timer10, or no pause within one playlist.
+  void startNextStart(int done, int next);
+  void stopNextStart();
   void Timer11Timer();
   void Timer12Timer();
   void JoinFinished(bool ok, const QString& reason);
@@ -118,6 +126,7 @@ class DownloadQueue : public QObject {
   quint64 resolveSerial_ = 0;  // a re-resolution answers only the try that asked
   bool reresolving_ = false;   // a re-resolution runs for the current entry
   std::unique_ptr<platform::Timer> timer10_;
+  std::unique_ptr<platform::Timer> playlistNext_;
   std::unique_ptr<platform::Timer> timer11_;
   std::unique_ptr<platform::Timer> timer12_;
   int currentTransferIndex_ = 0;

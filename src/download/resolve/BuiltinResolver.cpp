@@ -43,7 +43,7 @@ QString TitleFromAddress(const QUrl& url) {
   return QFileInfo(url.path(QUrl::FullyDecoded)).completeBaseName();
 }
 
-// One resolution: the page request, then the extractor, then the page's tags.
+// One resolution: the page request and the extractor, then the page's tags.
 class ResolveJob : public QObject {
  public:
   ResolveJob(BuiltinResolver& owner, QString address, std::function<void(const Resolution&)> done)
@@ -52,6 +52,7 @@ class ResolveJob : public QObject {
         address_(std::move(address)),
         done_(std::move(done)),
         soundOnly_(owner.soundOnly_),
+        playlists_(owner.playlists_),
         languages_(owner.subtitleLanguages_) {}
   ~ResolveJob() override {
     // A cancelled job: the extractor run (a child) ends its process; the request ends here.
@@ -69,11 +70,16 @@ class ResolveJob : public QObject {
           this, [this] { finishDirect(url_, {}); }, Qt::QueuedConnection);
       return;
     }
-    if (isWeb(url_))
-      fetchPage();
-    else
+    if (!isWeb(url_)) {
+      pageDone_ = true;
       QMetaObject::invokeMethod(
           this, [this] { runExtractor(); }, Qt::QueuedConnection);
+      return;
+    }
+    fetchPage();
+    // The page is needed only if the extractor finds nothing, so both run at once; where
+    // redirects are checked, the extractor waits for the page, or it would follow them itself.
+    if (!owner_.redirectGuard_) runExtractor();
   }
 
  private:
@@ -159,10 +165,21 @@ class ResolveJob : public QObject {
       reasons_ << QString("The page answered with status %1.").arg(status());
     reply_->deleteLater();
     reply_ = nullptr;
-    runExtractor();
+    pageDone_ = true;
+    if (!extractorStarted_)
+      runExtractor();
+    else if (extractorEnded_)
+      scanPage();
+  }
+
+  // The extractor found nothing: the page's own tags, once the page is in.
+  void afterExtractor() {
+    extractorEnded_ = true;
+    if (pageDone_) scanPage();
   }
 
   void runExtractor() {
+    extractorStarted_ = true;
     helpers::PrepareExtractorCommand(
         this, owner_.extractorTimeoutMs_,
         [this](const helpers::ExtractorCommand& c) { runExtractor(c); });
@@ -172,11 +189,16 @@ class ResolveJob : public QObject {
     if (command.Program.isEmpty()) {
       extractorMissing_ = true;
       reasons_ << "No extractor program is installed.";
-      scanPage();
+      afterExtractor();
       return;
     }
-    auto* run =
-        new ExtractorRun(command.Program, address_.trimmed(), owner_.extractorTimeoutMs_, this);
+    command_ = command;
+    runExtractorOn(address_.trimmed());
+  }
+
+  void runExtractorOn(const QString& address) {
+    const helpers::ExtractorCommand& command = command_;
+    auto* run = new ExtractorRun(command.Program, address, owner_.extractorTimeoutMs_, this);
     run->setLeadingArguments(command.LeadingArguments);
     if (soundOnly_)
       run->setFormat(QString::fromLatin1(kSoundOnlyFormat));
@@ -184,9 +206,27 @@ class ResolveJob : public QObject {
       run->setFormat(TwoStreamFormat(owner_.maxHeight_));
     connect(run, &ExtractorRun::finished, this, [this, run](const ExtractorResult& r) {
       run->deleteLater();
+      if (ended_) return;
+      if (!r.Ok && r.FirstEntryListed && r.Playlist.Ok && playlist_.Items.isEmpty()) {
+        playlistCount_ = r.PlaylistCount;
+        playlist_ = r.Playlist;
+        if (playlists_) {
+          // The caller asks about the playlist before any entry is resolved.
+          Resolution res;
+          res.Source = "extractor";
+          res.Reason = r.Reason;
+          res.PlaylistCount = playlistCount_;
+          res.PlaylistTitle = playlist_.Title;
+          res.Playlist = playlist_;
+          finish(res);
+          return;
+        }
+        runExtractorOn(playlist_.Items.first().Address);
+        return;
+      }
       if (r.Ok && r.Segmented && !owner_.segmented_) {
         reasons_ << "The extractor found only a stream in segments.";
-        scanPage();
+        afterExtractor();
         return;
       }
       if (r.Ok) {
@@ -203,6 +243,13 @@ class ResolveJob : public QObject {
         res.AudioChunkSize = r.AudioChunkSize;
         res.PlaylistCount = r.PlaylistCount;
         res.PlaylistTitle = r.PlaylistTitle;
+        res.Playlist = r.Playlist;
+        if (!playlist_.Items.isEmpty()) {
+          // The first entry of a listed playlist.
+          res.PlaylistCount = playlistCount_;
+          res.PlaylistTitle = playlist_.Title;
+          res.Playlist = playlist_;
+        }
         res.Job.Info = r.Info;
         res.Job.Segmented = r.Segmented;
         finish(res);
@@ -211,7 +258,7 @@ class ResolveJob : public QObject {
       extractorError_ = r.OwnError;
       extractorReason_ = r.Reason;
       reasons_ << r.Reason;
-      scanPage();
+      afterExtractor();
     });
     run->start();
   }
@@ -285,8 +332,12 @@ class ResolveJob : public QObject {
   QString address_;
   std::function<void(const Resolution&)> done_;
   bool soundOnly_;         // as asked when GO was pressed
+  bool playlists_;         // a listed playlist answers with its listing
   QStringList languages_;  // the subtitles wanted
   QUrl url_;
+  helpers::ExtractorCommand command_;
+  PlaylistInfo playlist_;  // the listing, when the first entry is resolved on its own
+  int playlistCount_ = 0;
   QPointer<QNetworkReply> reply_;
   QByteArray page_;
   QUrl pageUrl_;
@@ -299,6 +350,9 @@ class ResolveJob : public QObject {
   bool pageOk_ = false;
   bool extractorMissing_ = false;
   bool extractorError_ = false;
+  bool pageDone_ = false;  // the page is in, or was not to be fetched
+  bool extractorStarted_ = false;
+  bool extractorEnded_ = false;  // it ran and found nothing
   bool ended_ = false;
 };
 

@@ -4,6 +4,8 @@
 //   1. the address itself is a media file (a media extension, or a video/audio content type);
 //   2. the extractor program (helpers::LocateExtractor), told which JavaScript runtime to use;
 //   3. the page's own tags (PageScan), read up to a size limit.
+// The page is read while the extractor runs, unless redirects are checked (setRedirectGuard):
+// then the extractor starts only after the page's read, so that it never follows a refused one.
 // Used by the Download panel directly and by the reelkeep-resolver service for its answers.
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -39,7 +41,8 @@ struct Resolution {
   // values then describe its first entry.
   int PlaylistCount = 0;
   QString PlaylistTitle;
-  ExtractorJob Job;  // what the entry asks beyond a plain transfer
+  PlaylistInfo Playlist;  // the playlist's entries as listed
+  ExtractorJob Job;       // what the entry asks beyond a plain transfer
 };
 
 // Whether the address's path ends in the extension of a media file.
@@ -71,6 +74,9 @@ class BuiltinResolver : public QObject, public AddressResolver {
   // The sound alone (M4A), and the subtitle languages wanted, for the next resolutions.
   void setSoundOnly(bool on) { soundOnly_ = on; }
   void setSubtitleLanguages(QStringList languages) { subtitleLanguages_ = std::move(languages); }
+  // Whether the caller lists playlists itself: a playlist whose first entry is only listed then
+  // answers with its listing alone (Found false). Off: that entry is resolved as the answer.
+  void setPlaylists(bool on) { playlists_ = on; }
   // Bytes of a page that are read; the rest is not fetched.
   void setPageLimit(qint64 bytes) { pageLimit_ = bytes; }
   // Longest a page read may take in all (0: only the idle time-out counts).
@@ -121,6 +127,7 @@ class BuiltinResolver : public QObject, public AddressResolver {
   int maxHeight_ = kDefaultMaxHeight;
   bool segmented_ = false;
   bool soundOnly_ = false;
+  bool playlists_ = false;
   QStringList subtitleLanguages_;
   QHash<QString, RequestHeaders> headers_;
   QHash<QString, qint64> chunks_;

@@ -20,9 +20,15 @@ QString TwoStreamFormat(int maxHeight) {
 }
 
 QStringList ExtractorArguments(const QString& pageAddress, const QString& format) {
-  return {
-      "--no-playlist", "--no-warnings", "--no-progress", "-f", format, "--dump-single-json", "--",
-      pageAddress};
+  return {"--no-playlist",
+          "--flat-playlist",
+          "--no-warnings",
+          "--no-progress",
+          "-f",
+          format,
+          "--dump-single-json",
+          "--",
+          pageAddress};
 }
 
 bool IsSafeRequestHeader(const QByteArray& name, const QByteArray& value) {
@@ -115,11 +121,19 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
     const QJsonArray entries = info.value("entries").toArray();
     r.PlaylistCount = int(entries.size());
     r.PlaylistTitle = info.value("title").toString();
+    r.Playlist = ParsePlaylistListing(info);
     if (entries.isEmpty() || !entries.first().isObject()) {
       r.Reason = "The extractor found no video on the page.";
       return r;
     }
     info = entries.first().toObject();
+    const QString type = info.value("_type").toString();
+    if (type == "url" || type == "url_transparent") {
+      // Listed only: its page is resolved on its own.
+      r.FirstEntryListed = true;
+      r.Reason = "The playlist's first entry is only listed.";
+      return r;
+    }
   }
   const QJsonArray formats = info.value("requested_formats").toArray();
   if (!info.contains("url") && formats.size() == 2) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "download/resolve/ExtractorProcess.h"
+#include "download/resolve/PlaylistListing.h"
 #include "download/transfer/RequestHeaders.h"
 
 namespace download {
@@ -32,9 +33,11 @@ struct ExtractorResult {
   QString Reason;         // why there is no media address
   bool OwnError = false;  // the extractor ran and ended with an error message of its own
   // The address is a playlist of this many entries (0: a single video); the rest describes
-  // its first entry.
+  // its first entry, unless that entry is only listed (FirstEntryListed: no media address yet).
   int PlaylistCount = 0;
   QString PlaylistTitle;
+  PlaylistInfo Playlist;  // its entries, in order
+  bool FirstEntryListed = false;
   // A stream served in segments (HLS, DASH segments...): the extractor's own downloader
   // transfers it, from `Info`, into one file.
   bool Segmented = false;
@@ -52,12 +55,13 @@ inline constexpr const char* kSoundOnlyFormat = "ba[ext=m4a]/ba/b[ext=mp4]/b";
 // limit, then any); else what there is.
 QString TwoStreamFormat(int maxHeight);
 
-// The arguments for the `format` selection, described as one JSON document. "--" ends the
-// options, so the address is never read as one.
+// The arguments for the `format` selection, described as one JSON document; a playlist only
+// listed (its entries' pages and titles), so that a channel answers as quickly as a video. "--"
+// ends the options, so the address is never read as one.
 QStringList ExtractorArguments(const QString& pageAddress,
                                const QString& format = QString::fromLatin1(kSingleFileFormat));
 
-// Reads the extractor's JSON document (a playlist gives its first entry). Two
+// Reads the extractor's JSON document (a playlist gives its listing and its first entry). Two
 // `requested_formats` (picture only and sound only) without a top-level `url` are two streams.
 // A format that is not a plain web transfer (its `protocol`) marks the result Segmented.
 ExtractorResult ParseExtractorOutput(const QByteArray& output);

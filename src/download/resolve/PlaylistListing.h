@@ -1,23 +1,18 @@
 #pragma once
-// The quick listing of a playlist address: the extractor run with --flat-playlist, which names
-// each entry's address (a page, or the media file itself for pages the generic reader takes
-// apart) and title without resolving every entry.
+// A playlist as the extractor lists it (--flat-playlist): each entry's address (a page, or the
+// media file itself for pages the generic reader takes apart) and title, without every entry
+// being resolved.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
-#include <QObject>
-#include <QPointer>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
-
-#include "download/resolve/ExtractorProcess.h"
 
 namespace download {
 
 struct PlaylistItem {
   QString Address;  // http or https
   QString Title;    // raw, as listed; may be empty
+  int Index = 0;    // its place among the playlist's entries, from 0
 };
 
 struct PlaylistInfo {
@@ -27,29 +22,8 @@ struct PlaylistInfo {
   QString Reason;  // why there is no listing
 };
 
-// The arguments of the listing; "--" ends the options.
-QStringList PlaylistListingArguments(const QString& pageAddress);
-
-// Reads the listing's JSON document. Entries without a web address are left out.
+// Reads a playlist's JSON document. Entries without a web address are left out.
 PlaylistInfo ParsePlaylistListing(const QByteArray& output);
-
-class PlaylistListing : public QObject {
-  Q_OBJECT
- public:
-  PlaylistListing(QString pageAddress, int timeoutMs, QObject* parent = nullptr);
-
-  // Finds the extractor and runs it; `finished` follows exactly once, never from inside start().
-  void start();
-
- signals:
-  void finished(const download::PlaylistInfo& info);
-
- private:
-  void ended(const ExtractorOutcome& outcome);
-
-  QString pageAddress_;
-  int timeoutMs_;
-  ExtractorProcess process_;
-};
+PlaylistInfo ParsePlaylistListing(const QJsonObject& document);
 
 }  // namespace download

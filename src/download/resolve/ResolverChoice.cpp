@@ -39,6 +39,7 @@ void ResolverChoice::configureBuiltin() {
   builtin_.setSegmentedStreams(true);
   builtin_.setSoundOnly(ConfiguredSoundOnly(ini));
   builtin_.setSubtitleLanguages(ConfiguredSubtitleLanguages(ini));
+  builtin_.setPlaylists(false);
 }
 
 ResolverChoice::ResolverChoice(std::function<QString()> iniPath) : iniPath_(std::move(iniPath)) {}
@@ -61,8 +62,9 @@ bool ResolverChoice::Resolve(const QString& pageAddress, ResolverValues* values,
 
 QPointer<QObject> ResolverChoice::ResolveInBackground(const QString& pageAddress,
                                                       std::function<void(const Resolution&)> done) {
-  // The same choices as every resolution of the panel.
+  // The same choices as every resolution of the panel; the scheduler asks about playlists.
   configureBuiltin();
+  builtin_.setPlaylists(true);
   return builtin_.resolve(pageAddress, std::move(done));
 }
 

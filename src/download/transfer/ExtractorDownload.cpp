@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -65,6 +67,34 @@ QStringList ExtractorDownloadArguments(const QString& infoFile, const QString& w
   return args;
 }
 
+bool PipedToTranscoder(const QByteArray& info) {
+  const QJsonObject o = QJsonDocument::fromJson(info).object();
+  return !o.contains("requested_formats") && o.value("protocol").toString() == "m3u8_native" &&
+         o.value("vcodec").toString() != "none";
+}
+
+QStringList PipedDownloadArguments(const QString& infoFile) {
+  return {"--ignore-config",
+          "--no-cache-dir",
+          "--no-warnings",
+          "--no-part",
+          "--abort-on-unavailable-fragment",
+          "--hls-use-mpegts",
+          "--newline",
+          "--progress-template",
+          QString::fromLatin1(kProgressTemplate),
+          "--load-info-json",
+          infoFile,
+          "-o",
+          "-"};
+}
+
+QStringList PipeRemuxArguments(const QString& output) {
+  // The MP4 muxer adds the AAC bitstream filter itself where the sound needs it.
+  return {"-nostdin", "-v",  "error", "-y", "-f",   "mpegts", "-i",  "pipe:0",          "-map",
+          "0",        "-dn", "-sn",   "-c", "copy", "-f",     "mp4", "-ignore_unknown", output};
+}
+
 ExtractorDownload::ExtractorDownload(QObject* parent) : QObject(parent) {}
 
 ExtractorDownload::~ExtractorDownload() {
@@ -86,6 +116,8 @@ void ExtractorDownload::start(const QByteArray& info, const QString& target, boo
   aborted_ = false;
   pending_.clear();
   errors_.clear();
+  remuxErrors_.clear();
+  piped_ = extractorEnded_ = extractorOk_ = remuxEnded_ = remuxOk_ = false;
   doneStreams_ = lastReceived_ = lastTotal_ = 0;
   const quint64 serial = ++serial_;
   if (!program.isEmpty()) {
@@ -138,15 +170,42 @@ void ExtractorDownload::launch(const QString& program, const QStringList& leadin
   }
   infoFile_ = file.fileName();
   file.close();
+  const QString transcoder = platform::LocateTool(platform::kCoreTool);
+  if (video_ && !transcoder.isEmpty() && PipedToTranscoder(info_)) {
+    const platform::ProcessTracker::Pipe pipe = platform::ProcessTracker::instance().startPipe(
+        program, leadingArguments + PipedDownloadArguments(infoFile_), transcoder,
+        PipeRemuxArguments(folder + "/media.mp4"), folder);
+    if (!pipe.writer) {
+      failLater("The extractor program could not be started.");
+      return;
+    }
+    piped_ = true;
+    process_ = pipe.writer;
+    remux_ = pipe.reader;
+    // The progress lines come on the error output, among the messages.
+    connect(process_, &QProcess::readyReadStandardError, this, [this] {
+      const QByteArray bytes = process_->readAllStandardError();
+      errors_ += bytes;
+      if (errors_.size() > 64 * 1024) errors_ = errors_.right(16 * 1024);
+      takeOutput(bytes);
+    });
+    connect(remux_, &QProcess::readyReadStandardError, this, [this] {
+      remuxErrors_ += remux_->readAllStandardError();
+      if (remuxErrors_.size() > 64 * 1024) remuxErrors_ = remuxErrors_.right(16 * 1024);
+    });
+    connect(process_, &QProcess::finished, this, &ExtractorDownload::processEnded);
+    connect(remux_, &QProcess::finished, this, &ExtractorDownload::remuxEnded);
+    return;
+  }
   process_ = platform::ProcessTracker::instance().startGroup(
       program,
-      leadingArguments + ExtractorDownloadArguments(
-                             infoFile_, folder, platform::LocateTool(platform::kCoreTool), video_));
+      leadingArguments + ExtractorDownloadArguments(infoFile_, folder, transcoder, video_));
   if (!process_) {
     failLater("The extractor program could not be started.");
     return;
   }
-  connect(process_, &QProcess::readyReadStandardOutput, this, &ExtractorDownload::readLines);
+  connect(process_, &QProcess::readyReadStandardOutput, this,
+          [this] { takeOutput(process_->readAllStandardOutput()); });
   connect(process_, &QProcess::readyReadStandardError, this, [this] {
     errors_ += process_->readAllStandardError();
     if (errors_.size() > 64 * 1024) errors_ = errors_.right(16 * 1024);
@@ -154,9 +213,8 @@ void ExtractorDownload::launch(const QString& program, const QStringList& leadin
   connect(process_, &QProcess::finished, this, &ExtractorDownload::processEnded);
 }
 
-void ExtractorDownload::readLines() {
-  if (!process_) return;
-  pending_ += process_->readAllStandardOutput();
+void ExtractorDownload::takeOutput(const QByteArray& bytes) {
+  pending_ += bytes;
   qsizetype newline;
   while ((newline = pending_.indexOf('\n')) >= 0) {
     const QByteArray line = pending_.left(newline);
@@ -181,10 +239,24 @@ void ExtractorDownload::readLines() {
 }
 
 void ExtractorDownload::processEnded(int code, QProcess::ExitStatus status) {
-  readLines();
-  if (process_) errors_ += process_->readAllStandardError();
+  if (process_) {
+    const QByteArray err = process_->readAllStandardError();
+    errors_ += err;
+    if (piped_)
+      takeOutput(err);
+    else
+      takeOutput(process_->readAllStandardOutput());
+  }
   process_ = nullptr;
   if (!running_) return;
+  if (piped_) {
+    extractorEnded_ = true;
+    extractorOk_ = status == QProcess::NormalExit && code == 0;
+    // A failed transfer leaves nothing worth writing; a whole one waits for the last bytes.
+    if (!extractorOk_) platform::ProcessTracker::KillGroup(remux_);
+    if (remuxEnded_ || !remux_) pipeEnded();
+    return;
+  }
   if (aborted_) {
     end();
     emit failed(QString(), true);
@@ -202,6 +274,46 @@ void ExtractorDownload::processEnded(int code, QProcess::ExitStatus status) {
                 false);
     return;
   }
+  finishFile();
+}
+
+void ExtractorDownload::remuxEnded(int code, QProcess::ExitStatus status) {
+  if (remux_) remuxErrors_ += remux_->readAllStandardError();
+  remux_ = nullptr;
+  if (!running_) return;
+  remuxEnded_ = true;
+  remuxOk_ = status == QProcess::NormalExit && code == 0;
+  // Nothing more can be written: the transfer stops too.
+  if (!remuxOk_) platform::ProcessTracker::KillGroup(process_);
+  if (extractorEnded_ || !process_) pipeEnded();
+}
+
+void ExtractorDownload::pipeEnded() {
+  if (aborted_) {
+    end();
+    emit failed(QString(), true);
+    return;
+  }
+  if (!extractorOk_ || !remuxOk_) {
+    QString said;
+    for (const QByteArray& line : errors_.trimmed().split('\n'))
+      if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
+    QString reason;
+    if (!said.isEmpty())
+      reason = "The extractor's download failed: " + said;
+    else if (!remuxOk_ && extractorOk_)
+      reason = "The stream could not be written as MP4: " +
+               QString::fromUtf8(remuxErrors_.trimmed().split('\n').last()).left(300);
+    else
+      reason = "The extractor's download failed.";
+    end();
+    emit failed(reason, false);
+    return;
+  }
+  finishFile();
+}
+
+void ExtractorDownload::finishFile() {
   // The one result: "media.<ext>", without the fragments and temporary files beside it.
   static const QRegularExpression result("^media\\.[A-Za-z0-9]{1,8}$");
   QString found;
@@ -226,8 +338,9 @@ void ExtractorDownload::processEnded(int code, QProcess::ExitStatus status) {
 void ExtractorDownload::abort() {
   if (!running_ || aborted_) return;
   aborted_ = true;
-  if (process_) {
+  if (process_ || remux_) {
     platform::ProcessTracker::KillGroup(process_);
+    platform::ProcessTracker::KillGroup(remux_);
     return;  // reported once the process has ended
   }
   // Still preparing: nothing runs.
@@ -243,11 +356,12 @@ void ExtractorDownload::abort() {
 
 // Stops at once without a report: the process group ends, the work files go.
 void ExtractorDownload::end() {
-  if (process_) {
-    process_->disconnect(this);
-    platform::ProcessTracker::KillGroup(process_);
-    process_->waitForFinished(3000);
-    process_ = nullptr;
+  for (QPointer<QProcess>* p : {&process_, &remux_}) {
+    if (!*p) continue;
+    (*p)->disconnect(this);
+    platform::ProcessTracker::KillGroup(*p);
+    (*p)->waitForFinished(3000);
+    *p = nullptr;
   }
   if (!infoFile_.isEmpty()) QFile::remove(infoFile_);
   infoFile_.clear();

@@ -2,8 +2,11 @@
 // A stream served in segments, transferred by the extractor's own downloader from the JSON
 // document already in hand (--load-info-json: the page is not read again). The extractor runs in
 // a process group of its own inside a hidden work folder beside the output; its progress lines
-// become the same reports as a plain transfer's. Once whole, its file is renamed to the
-// output's "part" work file and reported done; the work folder goes in every case.
+// become the same reports as a plain transfer's. One HLS stream with picture goes from the
+// extractor straight into the transcoder, which writes the MP4 while the segments arrive;
+// anything else the extractor joins itself once it has all of it. Once whole, the file is
+// renamed to the output's "part" work file and reported done; the work folder goes in every
+// case.
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -30,6 +33,15 @@ ExtractorProgress ParseExtractorProgress(const QByteArray& line);
 // transcoder for the join (empty: the extractor's own search) and, for a video, an MP4 result.
 QStringList ExtractorDownloadArguments(const QString& infoFile, const QString& workFolder,
                                        const QString& transcoder, bool video);
+
+// Whether the video of `info` goes through the pipe: one format (not two streams to join),
+// HLS fetched by the extractor's own downloader.
+bool PipedToTranscoder(const QByteArray& info);
+// The extractor's arguments for the pipe: MPEG-TS written to its standard output, its progress
+// lines then on its error output.
+QStringList PipedDownloadArguments(const QString& infoFile);
+// The transcoder's: MPEG-TS from its standard input into the MP4 `output` by stream copy.
+QStringList PipeRemuxArguments(const QString& output);
 
 class ExtractorDownload : public QObject {
   Q_OBJECT
@@ -61,12 +73,23 @@ class ExtractorDownload : public QObject {
 
  private:
   void launch(const QString& program, const QStringList& leadingArguments);
-  void readLines();
+  void takeOutput(const QByteArray& bytes);
   void processEnded(int code, QProcess::ExitStatus status);
+  void remuxEnded(int code, QProcess::ExitStatus status);
+  // Both ends of the pipe have ended.
+  void pipeEnded();
+  void finishFile();
   void end();
   void failLater(const QString& reason);
 
   QPointer<QProcess> process_;
+  QPointer<QProcess> remux_;  // the transcoder reading the pipe
+  bool piped_ = false;
+  bool extractorEnded_ = false;
+  bool extractorOk_ = false;
+  bool remuxEnded_ = false;
+  bool remuxOk_ = false;
+  QByteArray remuxErrors_;
   QByteArray info_;
   QString target_;
   QString infoFile_;
