@@ -16,6 +16,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualTimer.h"
 #include "support/RkTest.h"
+#include "support/SiteExtractor.h"
 #include "support/TestClips.h"
 
 using rktest::HttpRequest;
@@ -98,6 +99,8 @@ class TestDownloadGoFlow : public QObject {
   void stopWhileResolving();
   void playlist_data();
   void playlist();
+  void listedPlaylist_data();
+  void listedPlaylist();
   void playlistListing_data();
   void playlistListing();
 
@@ -260,6 +263,9 @@ void TestDownloadGoFlow::goReturnsAtOnceAndKeepsOrder() {
   QCOMPARE(fetched, (QStringList{"/one.mp4", "/two.mp4"}));
   QCOMPARE(rktest::readFile(p.host.ws.OutputFolder + "two.mp4"), QByteArray(5000, '2'));
   QVERIFY(p.prompts->messages.isEmpty());
+  // Two GO presses are two requests: the pause between transfers stays.
+  QCOMPARE(p.pauses, 1);
+  QCOMPARE(p.playlistStarts, 0);
 }
 
 void TestDownloadGoFlow::stopWhileResolving_data() {
@@ -395,6 +401,48 @@ void TestDownloadGoFlow::playlist() {
   while (it.hasNext()) files << it.next().mid(p.host.ws.OutputFolder.size());
   files.sort();
   QCOMPARE(files, complete);
+}
+
+void TestDownloadGoFlow::listedPlaylist_data() {
+  QTest::addColumn<bool>("yes");
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<QStringList>("runs");  // the address of each extractor run, in order
+  QTest::newRow("yes: each page resolved as its turn comes")
+      << true << QStringList{"Mix/Song A.mp4", "Mix/Song B.mp4"}
+      << QStringList{"list", "watch/a", "watch/b"};
+  QTest::newRow("no: the first page")
+      << false << QStringList{"Page A.mp4"} << QStringList{"list", "watch/a"};
+}
+
+// A site's playlist lists its videos' pages without resolving them: the question comes after one
+// extractor run, and each video is resolved from its own page.
+void TestDownloadGoFlow::listedPlaylist() {
+  QFETCH(bool, yes);
+  QFETCH(QStringList, files);
+  QFETCH(QStringList, runs);
+  answers_["/a.mp4"] = HttpResponse{200, QByteArray(3000, 'a')};
+  answers_["/b.mp4"] = HttpResponse{200, QByteArray(4000, 'b')};
+  const QString calls = rktest::homeDir() + "/site-extractor.calls";
+  QFile::remove(calls);
+  qputenv("RK_EXTRACTOR", rktest::SiteExtractor(site_->base(), calls).toUtf8());
+  Panel p;
+  p.prompts->answer = yes;
+  p.go(site_->base() + "list");
+  QVERIFY(p.finish());
+  QCOMPARE(p.prompts->questions,
+           QStringList{"This address holds 2 videos (Mix). Add all of them to the download list?"});
+  QVERIFY2(p.prompts->messages.isEmpty(), qPrintable(p.prompts->messages.join('\n')));
+  QStringList done;
+  for (int row = 0; row < p.model().count(); ++row)
+    if (p.model().entry(row).complete()) done << p.model().entry(row).Caption;
+  QCOMPARE(done, files);
+  for (const QString& file : files)
+    QCOMPARE(rktest::readFile(p.host.ws.OutputFolder + file),
+             QByteArray(file.contains('A') ? 3000 : 4000, file.contains('A') ? 'a' : 'b'));
+  QStringList ran;
+  for (const QString& line : QString::fromUtf8(rktest::readFile(calls)).split('\n'))
+    if (!line.isEmpty()) ran << line.mid(site_->base().size());
+  QCOMPARE(ran, runs);
 }
 
 void TestDownloadGoFlow::playlistListing_data() {

@@ -11,6 +11,7 @@
 #include "download/transfer/HttpGetFile.h"
 #include "support/LocalHttpServer.h"
 #include "support/RkTest.h"
+#include "support/SiteExtractor.h"
 
 using download::BuiltinResolver;
 using download::Resolution;
@@ -62,6 +63,8 @@ class TestDownloadResolver : public QObject {
   void extractor_data();
   void extractor();
   void extractorHeadersReachTransfer();
+  void listedPlaylist_data();
+  void listedPlaylist();
   void twoStreamSelection_data();
   void twoStreamSelection();
   void serviceReresolutionIsAsynchronous();
@@ -421,6 +424,36 @@ void TestDownloadResolver::extractor() {
   QVERIFY(args.contains("--dump-single-json"));
   QCOMPARE(args.value(args.indexOf("-f") + 1), QString("best[ext=mp4]/best"));
   QCOMPARE(args.count("--"), 1);
+}
+
+void TestDownloadResolver::listedPlaylist_data() {
+  QTest::addColumn<bool>("listsItself");
+  QTest::addColumn<QStringList>("runs");
+  QTest::newRow("a service's answer: the first video") << false << QStringList{"list", "watch/a"};
+  QTest::newRow("the panel asks first: the listing alone") << true << QStringList{"list"};
+}
+
+// A playlist listed by one run: its first video is resolved from its page only when the
+// answer must be a video.
+void TestDownloadResolver::listedPlaylist() {
+  QFETCH(bool, listsItself);
+  QFETCH(QStringList, runs);
+  const QString calls = rktest::homeDir() + "/site-extractor.calls";
+  QFile::remove(calls);
+  qputenv("RK_EXTRACTOR", rktest::SiteExtractor(server_->base(), calls).toUtf8());
+  BuiltinResolver resolver;
+  resolver.setPlaylists(listsItself);
+  const Resolution r = resolver.ResolveAndWait(server_->base() + "list");
+  QCOMPARE(r.Found, !listsItself);
+  QCOMPARE(r.Values.MP4, listsItself ? QString() : server_->base() + "a.mp4");
+  QCOMPARE(r.PlaylistCount, 2);
+  QCOMPARE(r.Playlist.Title, QString("Mix"));
+  QCOMPARE(r.Playlist.Items.size(), 2);
+  QCOMPARE(r.Playlist.Items[1].Address, server_->base() + "watch/b");
+  QStringList ran;
+  for (const QString& line : QString::fromUtf8(rktest::readFile(calls)).split('\n'))
+    if (!line.isEmpty()) ran << line.mid(server_->base().size());
+  QCOMPARE(ran, runs);
 }
 
 void TestDownloadResolver::extractorHeadersReachTransfer() {
