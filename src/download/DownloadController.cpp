@@ -72,7 +72,9 @@ DownloadController::DownloadController(shell::PanelHost& host, DownloadOptions o
           host_.window(), helpers::DefaultUpdateSetup(host_.settings().path(), runtimeFound));
     };
   helperCheck_ = std::make_unique<helpers::HelperCheck>(*prompts_, std::move(checkHooks));
-  scheduler_->setAfterExtractorError([this] { return helperCheck_->AfterExtractorError(); });
+  scheduler_->setAfterExtractorError([this](std::function<void(bool)> answer) {
+    helperCheck_->AfterExtractorError(std::move(answer));
+  });
   connect(queue_.get(), &DownloadQueue::cancelNoticeVisibleChanged, this,
           &DownloadController::updateCancelNotice);
   connect(scheduler_.get(), &ResolveScheduler::runningChanged, this,

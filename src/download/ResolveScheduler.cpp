@@ -125,21 +125,29 @@ void ResolveScheduler::resolved(quint64 id, const Resolution& r) {
     listed(id, r);
     return;
   }
-  if (!r.Found && r.ExtractorError && !retried_.contains(id) && afterExtractorError_ &&
-      afterExtractorError_()) {
-    // An updated extractor is worth one more try.
-    retried_.insert(id);
-    model_.state(row).ResolveState = DownloadEntry::Resolve::Waits;
-    schedulePump();
-    return;
-  }
   if (!r.Found) {
     QString message = r.Message;
     if (message.isEmpty()) {
       message = QString::fromLatin1(kCannotFindUrl);
       if (!r.ExtractorReason.isEmpty()) message += " " + r.ExtractorReason;
     }
-    drop(id, message, r.ExtractorReason.isEmpty() ? r.Reason : r.ExtractorReason);
+    const QString reason = r.ExtractorReason.isEmpty() ? r.Reason : r.ExtractorReason;
+    if (r.ExtractorError && !retried_.contains(id) && afterExtractorError_) {
+      // An updated extractor is worth one more try; the entry keeps "Resolving…" meanwhile.
+      retried_.insert(id);
+      afterExtractorError_([this, id, message, reason](bool retry) {
+        const int at = model_.rowOfId(id);
+        if (at < 0) return;
+        if (!retry) {
+          drop(id, message, reason);
+          return;
+        }
+        model_.state(at).ResolveState = DownloadEntry::Resolve::Waits;
+        schedulePump();
+      });
+      return;
+    }
+    drop(id, message, reason);
     return;
   }
   accept(id, r);

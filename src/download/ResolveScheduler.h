@@ -37,11 +37,10 @@ class ResolveScheduler : public QObject {
                    std::function<QString()> outputFolder, QObject* parent = nullptr);
   ~ResolveScheduler() override;
 
-  // Asked when a resolution failed after the extractor's own error; true: try once more (an
-  // updated extractor was installed).
-  void setAfterExtractorError(std::function<bool()> hook) {
-    afterExtractorError_ = std::move(hook);
-  }
+  // Asked when a resolution failed after the extractor's own error; it answers later, true: try
+  // once more (an updated extractor was installed).
+  using AfterError = std::function<void(std::function<void(bool retry)> answer)>;
+  void setAfterExtractorError(AfterError hook) { afterExtractorError_ = std::move(hook); }
 
   // GO: a new entry for `pageAddress` at the end of the list.
   void Add(const QString& pageAddress);
@@ -76,7 +75,7 @@ class ResolveScheduler : public QObject {
   ResolverChoice& resolver_;
   shell::Prompts& prompts_;
   std::function<QString()> outputFolder_;
-  std::function<bool()> afterExtractorError_;
+  AfterError afterExtractorError_;
   QHash<quint64, Job> jobs_;
   quint64 nextId_ = 0;
   QSet<quint64> retried_;  // tried once more after an extractor update

@@ -108,10 +108,6 @@ bool HelperCheck::BeforeFirstResolution() {
   return waitFor([this](Done done) { BeforeFirstResolution(std::move(done)); });
 }
 
-bool HelperCheck::AfterExtractorError() {
-  return waitFor([this](Done done) { AfterExtractorError(std::move(done)); });
-}
-
 bool HelperCheck::offer(const QString& question, bool runtimeFound) {
   asked_ = true;
   if (!prompts_.Confirm(question) || !hooks_.update) return false;

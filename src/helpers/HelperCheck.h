@@ -47,7 +47,6 @@ class HelperCheck {
   // The same, waiting with the window painting but taking no input: for callers that cannot yet
   // go on in a callback.
   bool BeforeFirstResolution();
-  bool AfterExtractorError();
 
   bool Asked() const { return asked_; }
   // A lookup is running.

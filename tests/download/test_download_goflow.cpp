@@ -406,7 +406,7 @@ void TestDownloadGoFlow::playlist() {
 void TestDownloadGoFlow::listedPlaylist_data() {
   QTest::addColumn<bool>("yes");
   QTest::addColumn<QStringList>("files");
-  QTest::addColumn<QStringList>("runs");  // the address of each extractor run, in order
+  QTest::addColumn<QStringList>("runs");  // the address of each extractor run, sorted
   QTest::newRow("yes: each page resolved as its turn comes")
       << true << QStringList{"Mix/Song A.mp4", "Mix/Song B.mp4"}
       << QStringList{"list", "watch/a", "watch/b"};
@@ -442,6 +442,7 @@ void TestDownloadGoFlow::listedPlaylist() {
   QStringList ran;
   for (const QString& line : QString::fromUtf8(rktest::readFile(calls)).split('\n'))
     if (!line.isEmpty()) ran << line.mid(site_->base().size());
+  ran.sort();  // two pages may be resolved at once
   QCOMPARE(ran, runs);
 }
 
