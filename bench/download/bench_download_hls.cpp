@@ -1,8 +1,10 @@
-// A stream in 2-second segments (HLS) on loopback: Reelkeep's whole entry (GO on the page,
-// resolution by the extractor, the extractor's downloader, the join, "Download Complete") beside
+// A stream in 2-second segments (HLS) on loopback: Reelkeep's whole entry (GO on the page as the
+// window makes it, resolution by the extractor in the background, the extractor's downloader
+// feeding the transcoder, "Download Complete") beside
 // the extractor's own command line on the same page (`yt-dlp -o FILE URL`), alternating run for
 // run. Prints each run and the median of the per-run ratios (target: at most 1.1).
 //   bench_download_hls [--mb N] [--runs N] [--dir FOLDER]
+// RK_BENCH_TRACE=1 also prints when the entry was resolved and when its first progress came.
 // The stream is made once with ffmpeg and kept in ~/.cache/reelkeep-bench/hls-<N>mb/.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <cstdio>
 
 #include "download/DownloadFlow.h"
+#include "download/ResolveScheduler.h"
 #include "download/resolve/ResolverChoice.h"
 #include "helpers/HelperLookup.h"
 #include "shell/Prompts.h"
@@ -104,24 +107,42 @@ double reelkeepOnce(const QString& page, const QString& out) {
   hooks.outputFolder = [&] { return out + "/"; };
   hooks.extractorJob = [&](const QString& media) { return choice.builtin().JobFor(media); };
   download::DownloadQueue queue(state, transfer, platform::QtTimers(), hooks);
+  // GO as the window makes it: the resolution in the background.
+  download::ResolveScheduler scheduler(queue, choice, prompts, [&] { return out + "/"; });
   download::DownloadFlow flow(queue, choice, prompts, [&] { return out + "/"; });
+  flow.setBackground(&scheduler, [] { return true; });
   QEventLoop loop;
   bool ok = false;
+  QElapsedTimer clock;
+  const bool trace = qEnvironmentVariableIsSet("RK_BENCH_TRACE");
+  bool resolvedSeen = false;
+  bool progressSeen = false;
+  QObject::connect(&queue.model(), &QAbstractItemModel::dataChanged, [&] {
+    if (!trace || queue.model().count() == 0) return;
+    const download::DownloadEntry& e = queue.model().entry(0);
+    if (!resolvedSeen && e.resolved()) {
+      resolvedSeen = true;
+      std::fprintf(stderr, "  resolved at %.3f s\n", clock.nsecsElapsed() / 1e9);
+    }
+    if (!progressSeen && !e.ProgressText.isEmpty()) {
+      progressSeen = true;
+      std::fprintf(stderr, "  first progress at %.3f s\n", clock.nsecsElapsed() / 1e9);
+    }
+  });
   QObject::connect(&queue, &download::DownloadQueue::downloadComplete, [&] {
     ok = true;
     loop.quit();
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!state.DownloadBusy) loop.quit();
+    if (!state.DownloadBusy && scheduler.Running() == 0 &&
+        (queue.model().count() == 0 || queue.model().entry(0).resolved()))
+      loop.quit();
   });
-  QElapsedTimer clock;
   clock.start();
   flow.Go(page);
-  if (state.DownloadBusy) {
-    poll.start(50);
-    loop.exec();
-  }
+  poll.start(50);
+  loop.exec();
   const double seconds = clock.nsecsElapsed() / 1e9;
   if (!ok) std::fprintf(stderr, "Reelkeep: %s\n", qPrintable(prompts.messages.join(' ')));
   return ok ? seconds : -1;

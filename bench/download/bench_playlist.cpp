@@ -2,9 +2,8 @@
 // resolution, the playlist question answered Yes, the queue) against the extractor's own command
 // line fetching the same playlist, in alternating runs; prints each run and the median of the
 // per-run ratios (flow / command line).
-//   bench_playlist [--clips N] [--rounds N] [--pause-ms MS]
-// --pause-ms sets the pause between two transfers (the list's Timer10, 2000 ms in the program);
-// 0 leaves that policy out of the measurement, as bench_download does with its retry wait.
+//   bench_playlist [--clips N] [--rounds N]
+// RK_BENCH_TRACE=1 also prints when the playlist question came.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +30,11 @@ struct Yes : shell::Prompts {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
     if (onMessage) onMessage();
   }
-  bool Confirm(const QString&) override { return true; }
+  bool Confirm(const QString&) override {
+    if (onConfirm) onConfirm();
+    return true;
+  }
+  std::function<void()> onConfirm;
 };
 
 bool run(const QString& program, const QStringList& args) {
@@ -43,16 +46,12 @@ bool run(const QString& program, const QStringList& args) {
 }
 
 // Seconds from GO until every entry of the playlist is complete; -1 on a failure.
-double flowOnce(const QString& page, const QString& output, int clips, int pauseMs) {
+double flowOnce(const QString& page, const QString& output, int clips) {
   shell::WindowState state;
   download::HttpGetFile transfer;
   download::QueueHooks hooks;
   hooks.outputFolder = [&] { return output; };
-  const platform::TimerFactory timers = [pauseMs](int interval) {
-    return std::make_unique<platform::QtTimer>(
-        interval == download::DownloadQueue::kNextStartInterval ? pauseMs : interval);
-  };
-  download::DownloadQueue queue(state, transfer, timers, hooks);
+  download::DownloadQueue queue(state, transfer, platform::QtTimers(), hooks);
   download::ResolverChoice resolver([] { return QString(); });
   Yes prompts;
   download::ResolveScheduler scheduler(queue, resolver, prompts, hooks.outputFolder);
@@ -76,6 +75,10 @@ double flowOnce(const QString& page, const QString& output, int clips, int pause
     loop.quit();
   };
   QElapsedTimer clock;
+  prompts.onConfirm = [&] {
+    if (qEnvironmentVariableIsSet("RK_BENCH_TRACE"))
+      std::fprintf(stderr, "question at %.3f s\n", clock.nsecsElapsed() / 1e9);
+  };
   clock.start();
   flow.Go(page);
   loop.exec();
@@ -103,11 +106,9 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.addOption({"clips", "clips in the playlist", "N", "20"});
   parser.addOption({"rounds", "alternating runs of each", "N", "3"});
-  parser.addOption({"pause-ms", "pause between two transfers", "MS", "2000"});
   parser.process(app);
   const int clips = parser.value("clips").toInt();
   const int rounds = parser.value("rounds").toInt();
-  const int pauseMs = parser.value("pause-ms").toInt();
   qunsetenv("RK_RESOLVER_BASE");
 
   const QString extractor = qEnvironmentVariableIsSet("RK_EXTRACTOR")
@@ -169,8 +170,7 @@ int main(int argc, char** argv) {
   const QString url =
       QString("http://127.0.0.1:%1/list.html").arg(server.readLine().trimmed().toInt());
 
-  std::printf("%d clips of 2 s, pause between transfers %d ms, extractor %s\n", clips, pauseMs,
-              qPrintable(extractor));
+  std::printf("%d clips of 2 s, extractor %s\n", clips, qPrintable(extractor));
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
     const QString a = dir.path() + QString("/flow%1/").arg(round);
@@ -181,11 +181,11 @@ int main(int argc, char** argv) {
     double flow = 0;
     double cli = 0;
     if (round % 2 == 0) {
-      flow = flowOnce(url, a, clips, pauseMs);
+      flow = flowOnce(url, a, clips);
       cli = commandLineOnce(extractor, url, b);
     } else {
       cli = commandLineOnce(extractor, url, b);
-      flow = flowOnce(url, a, clips, pauseMs);
+      flow = flowOnce(url, a, clips);
     }
     if (flow < 0 || cli < 0) {
       std::fprintf(stderr, "round %d failed (flow %.2f, command line %.2f)\n", round, flow, cli);
