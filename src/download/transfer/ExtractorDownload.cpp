@@ -42,21 +42,31 @@ ExtractorProgress ParseExtractorProgress(const QByteArray& line) {
   return p;
 }
 
+namespace {
+
+// Every download run: no configuration or cache of the user's, a missing segment fails it, one
+// progress line per report; the JSON in hand written to `output`.
+QStringList downloadRun(const QString& infoFile, const QString& output) {
+  return {"--ignore-config",
+          "--no-cache-dir",
+          "--no-warnings",
+          "--no-mtime",
+          "--no-part",
+          "--abort-on-unavailable-fragment",
+          "--newline",
+          "--progress-template",
+          QString::fromLatin1(kProgressTemplate),
+          "--load-info-json",
+          infoFile,
+          "-o",
+          output};
+}
+
+}  // namespace
+
 QStringList ExtractorDownloadArguments(const QString& infoFile, const QString& workFolder,
                                        const QString& transcoder, bool video) {
-  QStringList args = {"--ignore-config",
-                      "--no-cache-dir",
-                      "--no-warnings",
-                      "--no-mtime",
-                      "--no-part",
-                      "--abort-on-unavailable-fragment",
-                      "--newline",
-                      "--progress-template",
-                      QString::fromLatin1(kProgressTemplate),
-                      "--load-info-json",
-                      infoFile,
-                      "-o",
-                      workFolder + "/media.%(ext)s"};
+  QStringList args = downloadRun(infoFile, workFolder + "/media.%(ext)s");
   if (!transcoder.isEmpty()) args << "--ffmpeg-location" << transcoder;
   // Two streams are joined, and other containers remuxed, into MP4 by stream copy.
   if (video)
@@ -74,19 +84,9 @@ bool PipedToTranscoder(const QByteArray& info) {
 }
 
 QStringList PipedDownloadArguments(const QString& infoFile) {
-  return {"--ignore-config",
-          "--no-cache-dir",
-          "--no-warnings",
-          "--no-part",
-          "--abort-on-unavailable-fragment",
-          "--hls-use-mpegts",
-          "--newline",
-          "--progress-template",
-          QString::fromLatin1(kProgressTemplate),
-          "--load-info-json",
-          infoFile,
-          "-o",
-          "-"};
+  QStringList args = downloadRun(infoFile, "-");
+  args << "--hls-use-mpegts";
+  return args;
 }
 
 QStringList PipeRemuxArguments(const QString& output) {
