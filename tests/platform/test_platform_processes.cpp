@@ -1,4 +1,5 @@
 // Ending "our" transcoder must never touch another program's process of the same executable.
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -67,6 +68,32 @@ class TestProcesses : public QObject {
     QString expected;
     for (const QString& a : args) expected += "[" + a + "]\n";
     QCOMPARE(QString::fromUtf8(p->readAllStandardOutput()), expected);
+  }
+
+  // One tool's output read by another: the bytes arrive whole, the reader sees the end, both
+  // end; if either cannot start, neither runs.
+  void pipeFeedsTheReader() {
+    const QString folder = rktest::homeDir() + "/pipe";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString writer = rktest::writeScript(
+        "writer", "#!/bin/sh\necho progress >&2\nhead -c 300000 /dev/zero | tr '\\0' x\n");
+    const QString reader = rktest::writeScript("reader", "#!/bin/sh\ncat > out\n");
+    auto& tracker = platform::ProcessTracker::instance();
+    const platform::ProcessTracker::Pipe pipe = tracker.startPipe(writer, {}, reader, {}, folder);
+    QVERIFY(pipe.writer && pipe.reader);
+    QByteArray said;
+    QProcess* w = pipe.writer;
+    connect(w, &QProcess::readyReadStandardError, this,
+            [&said, w] { said += w->readAllStandardError(); });
+    QTRY_VERIFY(said.contains("progress"));  // the error output stays ours
+    QTRY_VERIFY(!pipe.reader || pipe.reader->state() == QProcess::NotRunning);
+    QTRY_COMPARE(tracker.runningCount(), 0);
+    QCOMPARE(rktest::readFile(folder + "/out"), QByteArray(300000, 'x'));
+
+    QVERIFY(!tracker.startPipe(writer, {}, "/nonexistent/tool", {}, folder).writer);
+    QVERIFY(!tracker.startPipe("/nonexistent/tool", {}, reader, {}, folder).reader);
+    QCOMPARE(tracker.runningCount(), 0);
   }
 
   void unstartableProgramGivesNull() {
