@@ -98,14 +98,16 @@ QStringList everything(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Processes whose command line names `text` (the extractor and the transcoder it started).
+// Processes whose command line names `text` or that work in a folder below it (the extractor, the
+// transcoder it started, the two ends of a pipe).
 int processesNaming(const QString& text) {
   int n = 0;
   for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    if (pid.toInt() <= 0 || pid.toInt() == QCoreApplication::applicationPid()) continue;
     QFile f("/proc/" + pid + "/cmdline");
-    if (pid.toInt() > 0 && pid.toInt() != QCoreApplication::applicationPid() &&
-        f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
-      ++n;
+    const bool named = f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8());
+    const bool within = QFileInfo("/proc/" + pid + "/cwd").symLinkTarget().startsWith(text);
+    n += named || within;
   }
   return n;
 }
@@ -126,6 +128,7 @@ class TestDownloadExtractor : public QObject {
   void segmentedStream();
   void cancelMidStream();
   void missingSegmentFails();
+  void transcoderFailureFails();
   void plainFormats_data();
   void plainFormats();
   void soundOnly_data();
@@ -371,6 +374,26 @@ void TestDownloadExtractor::missingSegmentFails() {
   QVERIFY2(rig.prompts.messages[0].startsWith("Cannot download " + rig.entry(0).Caption + "!"),
            qPrintable(rig.prompts.messages[0]));
   QVERIFY2(rig.prompts.messages[0].contains("extractor"), qPrintable(rig.prompts.messages[0]));
+  QCOMPARE(everything(out_), QStringList());
+  QCOMPARE(processesNaming(out_), 0);
+}
+
+// The transcoder writing the MP4 stops half-way: the entry fails with its reason, the extractor
+// is ended, nothing is saved.
+void TestDownloadExtractor::transcoderFailureFails() {
+  qputenv("RK_FFMPEG", rktest::writeScript("failing-ffmpeg",
+                                           "#!/bin/sh\nhead -c 1000 >/dev/null\n"
+                                           "echo 'Invalid data found' >&2\nexit 1\n")
+                           .toUtf8());
+  Rig rig(out_);
+  const bool resolved = rig.go(page("hls.html"));
+  QTRY_VERIFY_WITH_TIMEOUT(rig.queue.model().count() == 1 && rig.entry(0).Failed, kWait);
+  qunsetenv("RK_FFMPEG");
+  QVERIFY(resolved);
+  QVERIFY(!rig.state.DownloadBusy);
+  QCOMPARE(rig.prompts.messages.size(), 1);
+  QVERIFY2(rig.prompts.messages[0].contains("could not be written as MP4: Invalid data found"),
+           qPrintable(rig.prompts.messages[0]));
   QCOMPARE(everything(out_), QStringList());
   QCOMPARE(processesNaming(out_), 0);
 }

@@ -117,7 +117,7 @@ void ExtractorDownload::start(const QByteArray& info, const QString& target, boo
   pending_.clear();
   errors_.clear();
   remuxErrors_.clear();
-  piped_ = extractorEnded_ = extractorOk_ = remuxEnded_ = remuxOk_ = false;
+  piped_ = extractorEnded_ = extractorOk_ = remuxEnded_ = remuxOk_ = remuxFailedFirst_ = false;
   doneStreams_ = lastReceived_ = lastTotal_ = 0;
   const quint64 serial = ++serial_;
   if (!program.isEmpty()) {
@@ -283,8 +283,11 @@ void ExtractorDownload::remuxEnded(int code, QProcess::ExitStatus status) {
   if (!running_) return;
   remuxEnded_ = true;
   remuxOk_ = status == QProcess::NormalExit && code == 0;
-  // Nothing more can be written: the transfer stops too.
-  if (!remuxOk_) platform::ProcessTracker::KillGroup(process_);
+  // Nothing more can be written: the transfer stops too, and the transcoder's is the reason.
+  if (!remuxOk_ && !extractorEnded_) {
+    remuxFailedFirst_ = true;
+    platform::ProcessTracker::KillGroup(process_);
+  }
   if (extractorEnded_ || !process_) pipeEnded();
 }
 
@@ -299,11 +302,11 @@ void ExtractorDownload::pipeEnded() {
     for (const QByteArray& line : errors_.trimmed().split('\n'))
       if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
     QString reason;
-    if (!said.isEmpty())
-      reason = "The extractor's download failed: " + said;
-    else if (!remuxOk_ && extractorOk_)
+    if (!remuxOk_ && (remuxFailedFirst_ || extractorOk_))
       reason = "The stream could not be written as MP4: " +
                QString::fromUtf8(remuxErrors_.trimmed().split('\n').last()).left(300);
+    else if (!said.isEmpty())
+      reason = "The extractor's download failed: " + said;
     else
       reason = "The extractor's download failed.";
     end();

@@ -89,6 +89,7 @@ class ExtractorDownload : public QObject {
   bool extractorOk_ = false;
   bool remuxEnded_ = false;
   bool remuxOk_ = false;
+  bool remuxFailedFirst_ = false;  // the transcoder stopped while the extractor still ran
   QByteArray remuxErrors_;
   QByteArray info_;
   QString target_;
