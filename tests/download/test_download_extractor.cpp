@@ -482,6 +482,11 @@ void TestDownloadExtractor::soundOnly() {
   html.contentType = "text/html";
   answers_["/song"] = html;
   Rig rig(out_);
+  QStringList texts;
+  QObject::connect(&rig.queue.model(), &QAbstractItemModel::dataChanged, [&] {
+    if (rig.queue.model().count() > 0 && rig.entry(0).ProgressBarShown)
+      texts << rig.queue.model().index(0, 1).data(Qt::AccessibleTextRole).toString();
+  });
   QVERIFY(platform::WriteProfileString(rig.ini, "Download", "SoundOnly", "1"));
   QVERIFY2(rig.go(page("song")), qPrintable(rig.prompts.messages.join('\n')));
   QCOMPARE(rig.queue.model().count(), 1);
@@ -497,6 +502,9 @@ void TestDownloadExtractor::soundOnly() {
   QCOMPARE(probed["format"]["tags"]["artist"].toString(), QString("Some Uploader"));
   QCOMPARE(requestsFor("/thumb.jpg"), 1);
   if (copied) QCOMPARE(soundPackets(file), soundPackets(media_ + media));
+  // After the transfer the bar says what is still going on.
+  QVERIFY2(texts.contains(QString::fromUtf8(download::kFinishingText)),
+           qPrintable(texts.join('\n')));
   QCOMPARE(everything(out_), QStringList{"Night Song.m4a"});
 }
 

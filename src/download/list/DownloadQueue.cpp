@@ -179,6 +179,7 @@ void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize
     return;
   }
   if (e.Job.needsFinishing()) {
+    showFinishing(row);
     finish_.start(e.Job, fileName, e.Target);
     return;
   }
@@ -190,6 +191,11 @@ void DownloadQueue::HTTPGetFileDoneFile(const QString& fileName, qint64 fileSize
     return;
   }
   complete();
+}
+
+void DownloadQueue::showFinishing(int row) {
+  const qint64 max = qMax<qint64>(1, model_.entry(row).ProgressMax);
+  model_.setProgress(row, max, max, QString::fromUtf8(kFinishingText));
 }
 
 void DownloadQueue::JoinFinished(bool ok, const QString& reason) {
@@ -208,6 +214,7 @@ void DownloadQueue::JoinFinished(bool ok, const QString& reason) {
   removeWorkFiles(row);
   const DownloadEntry& e = model_.entry(row);
   if (e.Job.needsFinishing()) {
+    showFinishing(row);
     finish_.start(e.Job, e.Target, e.Target);
     return;
   }

@@ -105,6 +105,8 @@ class DownloadQueue : public QObject {
   void Timer12Timer();
   void JoinFinished(bool ok, const QString& reason);
   void FinishEnded(bool ok, const QString& reason);
+  // The bar stays full and says what happens after the transfer.
+  void showFinishing(int row);
   void abortTransfer();
   void prepare(int row);
   void begin();

@@ -8,6 +8,8 @@
 namespace download {
 
 inline constexpr const char* kJoiningText = "joining\u2026";
+// While the sound is taken out or the subtitles are fetched, after the transfer.
+inline constexpr const char* kFinishingText = "finishing\u2026";
 
 // "512 B", "12.5 KB", "2.4 MB", "130 MB", "1.1 GB".
 QString SizeText(double bytes);
