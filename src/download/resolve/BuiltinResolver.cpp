@@ -216,7 +216,6 @@ class ResolveJob : public QObject {
           res.Source = "extractor";
           res.Reason = r.Reason;
           res.PlaylistCount = playlistCount_;
-          res.PlaylistTitle = playlist_.Title;
           res.Playlist = playlist_;
           finish(res);
           return;
@@ -241,15 +240,10 @@ class ResolveJob : public QObject {
         res.AudioHeaders = r.AudioHeaders;
         res.ChunkSize = r.ChunkSize;
         res.AudioChunkSize = r.AudioChunkSize;
-        res.PlaylistCount = r.PlaylistCount;
-        res.PlaylistTitle = r.PlaylistTitle;
-        res.Playlist = r.Playlist;
-        if (!playlist_.Items.isEmpty()) {
-          // The first entry of a listed playlist.
-          res.PlaylistCount = playlistCount_;
-          res.PlaylistTitle = playlist_.Title;
-          res.Playlist = playlist_;
-        }
+        // The first entry of a listed playlist answers for the playlist.
+        const bool listed = !playlist_.Items.isEmpty();
+        res.PlaylistCount = listed ? playlistCount_ : r.PlaylistCount;
+        res.Playlist = listed ? playlist_ : r.Playlist;
         res.Job.Info = r.Info;
         res.Job.Segmented = r.Segmented;
         finish(res);

@@ -40,8 +40,7 @@ struct Resolution {
   // The extractor read the address as a playlist of this many entries (0: one video); the
   // values then describe its first entry.
   int PlaylistCount = 0;
-  QString PlaylistTitle;
-  PlaylistInfo Playlist;  // the playlist's entries as listed
+  PlaylistInfo Playlist;  // the playlist's title and entries as listed
   ExtractorJob Job;       // what the entry asks beyond a plain transfer
 };
 

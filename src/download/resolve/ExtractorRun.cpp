@@ -120,7 +120,6 @@ ExtractorResult ParseExtractorOutput(const QByteArray& output) {
   if (info.value("_type").toString() == "playlist") {
     const QJsonArray entries = info.value("entries").toArray();
     r.PlaylistCount = int(entries.size());
-    r.PlaylistTitle = info.value("title").toString();
     r.Playlist = ParsePlaylistListing(info);
     if (entries.isEmpty() || !entries.first().isObject()) {
       r.Reason = "The extractor found no video on the page.";

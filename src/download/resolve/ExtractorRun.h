@@ -35,8 +35,7 @@ struct ExtractorResult {
   // The address is a playlist of this many entries (0: a single video); the rest describes
   // its first entry, unless that entry is only listed (FirstEntryListed: no media address yet).
   int PlaylistCount = 0;
-  QString PlaylistTitle;
-  PlaylistInfo Playlist;  // its entries, in order
+  PlaylistInfo Playlist;  // its title and entries, in order
   bool FirstEntryListed = false;
   // A stream served in segments (HLS, DASH segments...): the extractor's own downloader
   // transfers it, from `Info`, into one file.

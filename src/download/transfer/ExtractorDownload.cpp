@@ -62,6 +62,20 @@ QStringList downloadRun(const QString& infoFile, const QString& output) {
           output};
 }
 
+// Adds `bytes` to a program's error output kept for its reason, only the end of a long one.
+void keepErrors(QByteArray& kept, const QByteArray& bytes) {
+  kept += bytes;
+  if (kept.size() > 64 * 1024) kept = kept.right(16 * 1024);
+}
+
+// The extractor's own explanation: the last line that names an error; empty: none.
+QString extractorSaid(const QByteArray& errors) {
+  QString said;
+  for (const QByteArray& line : errors.trimmed().split('\n'))
+    if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
+  return said;
+}
+
 }  // namespace
 
 QStringList ExtractorDownloadArguments(const QString& infoFile, const QString& workFolder,
@@ -185,14 +199,11 @@ void ExtractorDownload::launch(const QString& program, const QStringList& leadin
     // The progress lines come on the error output, among the messages.
     connect(process_, &QProcess::readyReadStandardError, this, [this] {
       const QByteArray bytes = process_->readAllStandardError();
-      errors_ += bytes;
-      if (errors_.size() > 64 * 1024) errors_ = errors_.right(16 * 1024);
+      keepErrors(errors_, bytes);
       takeOutput(bytes);
     });
-    connect(remux_, &QProcess::readyReadStandardError, this, [this] {
-      remuxErrors_ += remux_->readAllStandardError();
-      if (remuxErrors_.size() > 64 * 1024) remuxErrors_ = remuxErrors_.right(16 * 1024);
-    });
+    connect(remux_, &QProcess::readyReadStandardError, this,
+            [this] { keepErrors(remuxErrors_, remux_->readAllStandardError()); });
     connect(process_, &QProcess::finished, this, &ExtractorDownload::processEnded);
     connect(remux_, &QProcess::finished, this, &ExtractorDownload::remuxEnded);
     return;
@@ -206,10 +217,8 @@ void ExtractorDownload::launch(const QString& program, const QStringList& leadin
   }
   connect(process_, &QProcess::readyReadStandardOutput, this,
           [this] { takeOutput(process_->readAllStandardOutput()); });
-  connect(process_, &QProcess::readyReadStandardError, this, [this] {
-    errors_ += process_->readAllStandardError();
-    if (errors_.size() > 64 * 1024) errors_ = errors_.right(16 * 1024);
-  });
+  connect(process_, &QProcess::readyReadStandardError, this,
+          [this] { keepErrors(errors_, process_->readAllStandardError()); });
   connect(process_, &QProcess::finished, this, &ExtractorDownload::processEnded);
 }
 
@@ -263,10 +272,7 @@ void ExtractorDownload::processEnded(int code, QProcess::ExitStatus status) {
     return;
   }
   if (status != QProcess::NormalExit || code != 0) {
-    // Its own explanation: the last line that names an error.
-    QString said;
-    for (const QByteArray& line : errors_.trimmed().split('\n'))
-      if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
+    const QString said = extractorSaid(errors_);
     end();
     emit failed(said.isEmpty()
                     ? QString("The extractor's download failed (exit code %1).").arg(code)
@@ -298,9 +304,7 @@ void ExtractorDownload::pipeEnded() {
     return;
   }
   if (!extractorOk_ || !remuxOk_) {
-    QString said;
-    for (const QByteArray& line : errors_.trimmed().split('\n'))
-      if (line.startsWith("ERROR:")) said = QString::fromUtf8(line.mid(6).trimmed()).left(300);
+    const QString said = extractorSaid(errors_);
     QString reason;
     if (!remuxOk_ && (remuxFailedFirst_ || extractorOk_))
       reason = "The stream could not be written as MP4: " +
