@@ -296,6 +296,7 @@ void TestDownloadExtractor::init() {
   });
   qunsetenv("RK_EXTRACTOR");
   qunsetenv("RK_RESOLVER_BASE");
+  qunsetenv("RK_FFMPEG");
   qputenv("RK_SITE_DOMAIN", "127.0.0.1");
 }
 
@@ -308,6 +309,15 @@ int TestDownloadExtractor::requestsFor(const QByteArray& target) const {
 // An HLS page: the extractor's own downloader fetches the segments from the JSON in hand and
 // joins them into one MP4, its progress shown in the Progress cell.
 void TestDownloadExtractor::segmentedStream() {
+  // The transcoder as started: its arguments say where its input came from.
+  const QString transcoderArgs = rktest::homeDir() + "/transcoder.args";
+  QFile::remove(transcoderArgs);
+  qputenv("RK_FFMPEG",
+          rktest::writeScript("logging-ffmpeg",
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + transcoderArgs.toUtf8() +
+                                  "'\nexec '" + platform::LocateTool(platform::kCoreTool).toUtf8() +
+                                  "' \"$@\"\n")
+              .toUtf8());
   Rig rig(out_);
   QStringList texts;
   QObject::connect(&rig.queue.model(), &QAbstractItemModel::dataChanged, [&] {
@@ -323,6 +333,9 @@ void TestDownloadExtractor::segmentedStream() {
   QVERIFY2(rig.entry(0).complete(), qPrintable(rig.prompts.messages.join('\n')));
   QVERIFY(rig.prompts.messages.isEmpty());
   QVERIFY(download::PipedToTranscoder(rig.entry(0).Job.Info));
+  qunsetenv("RK_FFMPEG");
+  const QStringList started = QString::fromUtf8(rktest::readFile(transcoderArgs)).split('\n');
+  QVERIFY2(started.contains("pipe:0"), qPrintable(started.join(' ')));
 
   const QJsonObject probed = probe(out_ + caption);
   QCOMPARE(streamsOf(probed), (QStringList{"video:h264", "audio:aac"}));

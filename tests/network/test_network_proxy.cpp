@@ -133,14 +133,6 @@ class TlsFileServer {
   bool ready_ = false;
 };
 
-void writeProgram(const QString& path, const QByteArray& content) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(content);
-  f.close();
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 }  // namespace
 
 class TestNetworkProxy : public QObject {
@@ -324,7 +316,8 @@ void TestNetworkProxy::helperUpdate() {
   const QString args = rktest::homeDir() + "/extractor.args";
   QDir(helpers::HelpersFolder()).removeRecursively();
   QVERIFY(QDir().mkpath(helpers::HelpersFolder()));
-  writeProgram(helpers::OwnExtractorPath(), rktest::StandInExtractor("2024.01.05", args));
+  QVERIFY(rktest::writeProgram(helpers::OwnExtractorPath(),
+                               rktest::StandInExtractor("2024.01.05", args)));
   rktest::ReleaseServer server;
   const QByteArray fresh =
       rktest::StandInExtractor(QDate::currentDate().toString("yyyy.MM.dd"), args);

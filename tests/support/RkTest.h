@@ -17,6 +17,8 @@ QString homeDir();
 // A path to an executable fake tool written from `script` (a /bin/sh script) into a folder of
 // the private tree.
 QString writeScript(const QString& name, const QByteArray& script);
+// Writes `content` to `path` as a program only its owner may run; false when it cannot.
+bool writeProgram(const QString& path, const QByteArray& content);
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
